@@ -1,0 +1,38 @@
+#pragma once
+// Engine log: levels, console and an optional log file, both switchable at run time.
+#include <sstream>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+enum class LogLevel { Debug = 0, Info = 1, Warning = 2, Error = 3, Off = 4 };
+
+class Log {
+public:
+    // Lines below `level` are dropped.
+    static void setLevel(LogLevel level);
+    static LogLevel level();
+    static void setConsole(bool on);
+    // Appends to `path` (created if needed); an empty path closes the file. False when it cannot be opened.
+    static bool setFile(const std::string& path);
+    // Tests capture lines through this; pass nullptr to stop.
+    using Sink = void (*)(LogLevel, std::string_view);
+    static void setSink(Sink sink);
+
+    static void write(LogLevel level, std::string_view message);
+    static void debug(std::string_view m) { write(LogLevel::Debug, m); }
+    static void info(std::string_view m) { write(LogLevel::Info, m); }
+    static void warning(std::string_view m) { write(LogLevel::Warning, m); }
+    static void error(std::string_view m) { write(LogLevel::Error, m); }
+};
+
+// Builds a message from pieces: cat("loaded ", n, " levels").
+template <class... Args>
+std::string cat(const Args&... args) {
+    std::ostringstream out;
+    (out << ... << args);
+    return out.str();
+}
+
+} // namespace platform
