@@ -130,6 +130,11 @@ public:
             Log::error("http: could not create a transfer handle; every request will fail");
             return;
         }
+        // curl sizes its connection cache from the handles currently added, and we remove each
+        // handle when it finishes, so a burst would otherwise close most of its connections
+        // and pay for new ones (and new TLS handshakes) on the next burst.
+        if (options_.keepConnections > 0)
+            curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, long(options_.keepConnections));
         thread_ = std::thread([this] { run(); });
     }
 

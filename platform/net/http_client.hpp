@@ -54,6 +54,8 @@ struct HttpClientOptions {
     int connectTimeoutMs = 10000;
     // A response body larger than this fails as a network error instead of filling memory.
     std::size_t maxResponseBytes = 32u << 20;
+    // Idle connections kept open for reuse.
+    int keepConnections = 32;
 };
 
 class HttpClient {
