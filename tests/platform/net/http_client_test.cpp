@@ -13,9 +13,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <thread>
 
+#include "platform/core/log.hpp"
 #include "platform/core/main_queue.hpp"
 #include "tests/platform/net/loopback_server.hpp"
 
@@ -211,6 +213,33 @@ TEST_F(HttpClientTest, TransportFailuresAreNetworkErrors) {
         EXPECT_FALSE(r.error.empty());
         EXPECT_TRUE(r.text.empty());
     }
+}
+
+std::mutex logMutex;
+std::string logText;
+void captureLog(platform::LogLevel, std::string_view line) {
+    std::lock_guard lock(logMutex);
+    logText.append(line).append("\n");
+}
+
+TEST_F(HttpClientTest, LogLinesNeverShowCredentialsQueriesHeadersOrBodies) {
+    logText.clear();
+    platform::Log::setSink(&captureLog);
+    const std::string port = std::to_string(closedPort());
+    Capture refused, rejected;
+    client->send({"POST", "http://player:hunter2@127.0.0.1:" + port + "/v2/user?sign=QUERYSECRET",
+                  {{"X-Api-Key", "HEADERSECRET"}}, "BODYSECRET", 15000},
+                 refused.callback());
+    client->send({"GET", server.url("/status/503?token=QUERYSECRET"), {{"X-Api-Key", "HEADERSECRET"}},
+                  "", 15000},
+                 rejected.callback());
+    await(refused);
+    await(rejected);
+    platform::Log::setSink(nullptr);
+    std::lock_guard lock(logMutex);
+    EXPECT_NE(logText.find("/v2/user"), std::string::npos) << "failures are logged\n" << logText;
+    for (const char* secret : {"hunter2", "QUERYSECRET", "HEADERSECRET", "BODYSECRET", "body of 503"})
+        EXPECT_EQ(logText.find(secret), std::string::npos) << secret << " in\n" << logText;
 }
 
 TEST_F(HttpClientTest, ResponseOverTheSizeLimitIsANetworkError) {
