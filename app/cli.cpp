@@ -1,0 +1,82 @@
+#include "app/cli.hpp"
+
+#include <charconv>
+#include <cstdlib>
+
+namespace orchard {
+namespace {
+
+bool parseUnsigned(const std::string& text, std::uint64_t& out) {
+    if (text.empty()) return false;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+} // namespace
+
+CliResult parseCli(const std::vector<std::string>& args) {
+    CliResult r;
+    auto& o = r.options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](const char* flag) -> const std::string* {
+            if (i + 1 >= args.size()) {
+                r.error = std::string(flag) + " needs a value";
+                return nullptr;
+            }
+            return &args[++i];
+        };
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--data-dir") {
+            const std::string* v = value("--data-dir");
+            if (!v) return r;
+            if (v->empty()) {
+                r.error = "--data-dir needs a directory";
+                return r;
+            }
+            o.dataDir = *v;
+        } else if (a == "--seed") {
+            const std::string* v = value("--seed");
+            if (!v) return r;
+            if (!parseUnsigned(*v, o.seed)) {
+                r.error = "--seed needs a non-negative whole number, not '" + *v + "'";
+                return r;
+            }
+        } else if (a == "--frames") {
+            const std::string* v = value("--frames");
+            if (!v) return r;
+            std::uint64_t n = 0;
+            if (!parseUnsigned(*v, n)) {
+                r.error = "--frames needs a non-negative whole number, not '" + *v + "'";
+                return r;
+            }
+            o.frames = n;
+        } else {
+            r.error = "unknown option '" + a + "'";
+            return r;
+        }
+    }
+    return r;
+}
+
+std::string usage() {
+    return "usage: orchard-run [options]\n"
+           "  --headless         run without a window (stepped clock, no devices)\n"
+           "  --data-dir DIR     where progress, logs and analytics live (default: " +
+           defaultDataDir() +
+           ")\n"
+           "  --seed N           seed the random draws (default: from the system)\n"
+           "  --frames N         stop after N frames\n"
+           "  --help             show this text\n";
+}
+
+std::string defaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/orchard-run";
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/orchard-run";
+    return "orchard-run-data";
+}
+
+} // namespace orchard

@@ -1,0 +1,28 @@
+#pragma once
+// Command line of orchard-run.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orchard {
+
+struct CliOptions {
+    bool headless = false;
+    bool help = false;
+    std::string dataDir;        // empty: the XDG data directory
+    std::uint64_t seed = 0;     // 0: from the system
+    std::optional<std::uint64_t> frames;
+};
+
+struct CliResult {
+    CliOptions options;
+    std::string error; // non-empty when the arguments are unusable
+};
+
+CliResult parseCli(const std::vector<std::string>& args);
+std::string usage();
+// $XDG_DATA_HOME/orchard-run, else ~/.local/share/orchard-run, else ./orchard-run-data.
+std::string defaultDataDir();
+
+} // namespace orchard

@@ -1,0 +1,89 @@
+#pragma once
+// Behaviour attached to an object. The engine calls the hooks; game code overrides the ones it needs.
+#include <cstddef>
+#include <cstdint>
+
+#include <memory>
+#include <optional>
+
+#include "platform/core/lifetime.hpp"
+#include "platform/core/math.hpp"
+
+namespace platform {
+
+class Engine;
+class Object;
+class Collider; // platform/physics
+class Routine;  // platform/core/routine.hpp
+using RoutineId = std::uint64_t;
+
+// An axis-aligned box in some object's local space.
+struct Bounds {
+    Vec3 center{0.f};
+    Vec3 size{0.f};
+};
+
+class Component : public Lifetime {
+public:
+    ~Component() override = default;
+
+    Object& object() const { return *object_; }
+    Engine& engine() const;
+
+    bool enabled() const { return enabled_; }
+    void enabled(bool on);
+    // Enabled, on an object active in the hierarchy, and not destroyed.
+    bool isActiveAndEnabled() const;
+    bool destroyed() const { return destroyed_; }
+
+    template <class T> T* getComponent() const;
+
+    // Runs the routine up to its first wait at once; it is stopped when this component is disabled,
+    // its object deactivated or destroyed.
+    RoutineId startRoutine(Routine routine);
+    void stopRoutine(RoutineId id);
+    void stopAllRoutines();
+
+    // Contacts are delivered to every component of the object, enabled or not, as engines do.
+    virtual void onTriggerEnter(Collider& /*other*/) {}
+
+    // The visible extent in the object's local space, for components that have one (renderers).
+    virtual std::optional<Bounds> localBounds() const { return std::nullopt; }
+    // A copy for another object (fragments of a shattered model); null when it cannot be copied.
+    virtual std::unique_ptr<Component> clone() const { return nullptr; }
+
+protected:
+    Component() = default;
+
+    // Creation hook: once, when the component first exists on an object active in the hierarchy.
+    virtual void awake() {}
+    // Once, just before the first update (or fixed update) after the component became active.
+    virtual void start() {}
+    virtual void update() {}
+    virtual void fixedUpdate() {}
+    virtual void lateUpdate() {}
+    // On every change of "active and enabled"; right after awake when active.
+    virtual void onEnable() {}
+    virtual void onDisable() {}
+    // Once, when the component or its object is removed at the end of the frame.
+    virtual void onDestroy() {}
+
+private:
+    friend class Object;
+    friend class Engine;
+    friend class Resources;
+
+    Object* object_ = nullptr;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool startQueued_ = false;
+    bool live_ = false;      // onEnable has run and onDisable has not since
+    bool destroyed_ = false; // marked; removed at the end of the frame
+    std::size_t slot_ = 0;   // index in the engine's hook list
+    bool destroyRan_ = false;
+    bool onDestroyRan() const { return destroyRan_; }
+    void markDestroyRan() { destroyRan_ = true; }
+};
+
+} // namespace platform

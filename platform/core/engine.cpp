@@ -1,0 +1,402 @@
+#include "platform/core/engine.hpp"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "platform/core/log.hpp"
+#include "platform/core/random.hpp"
+#include "platform/core/resources.hpp"
+#include "platform/core/routine.hpp"
+#include "platform/core/timers.hpp"
+#include "platform/core/tweens.hpp"
+
+namespace platform {
+namespace {
+Engine* g_current = nullptr;
+}
+
+Engine* Engine::current() { return g_current; }
+
+Engine::Engine(EngineOptions options) {
+    timers_ = std::make_unique<Timers>(*this);
+    tweens_ = std::make_unique<Tweens>(*this);
+    routines_ = std::make_unique<Routines>(*this);
+    random_ = std::make_unique<Random>(options.seed);
+    std::vector<std::string> roots;
+    if (!options.assetDir.empty()) roots.push_back(options.assetDir);
+    for (auto& dir : options.extraAssetDirs) roots.push_back(dir);
+    resources_ = std::make_unique<Resources>(*this, std::move(roots));
+    g_current = this;
+}
+
+Engine::~Engine() {
+    // Every object gets its disable and destroy hooks while the services they may call still exist.
+    for (auto* root : std::vector<Object*>(roots_)) markDestroyed(root);
+    removeDestroyed();
+    tweens_->killAll();
+    orderedSystems_.clear();
+    systems_.clear();
+    if (g_current == this) g_current = nullptr;
+}
+
+// --- objects ------------------------------------------------------------------------------------
+
+Object* Engine::createObject(std::string name, Object* parent) {
+    auto owned = std::unique_ptr<Object>(new Object(*this, std::move(name)));
+    Object* o = owned.get();
+    o->slot_ = objects_.size();
+    objects_.push_back(std::move(owned));
+    o->parent_ = parent;
+    if (parent) {
+        parent->children_.push_back(o);
+        o->building_ = parent->building_;
+        o->persistent_ = parent->persistent_;
+        o->activeInHierarchy_ = parent->activeInHierarchy_ && !o->building_;
+    } else {
+        roots_.push_back(o);
+        o->activeInHierarchy_ = true;
+    }
+    return o;
+}
+
+Object* Engine::beginBuild(std::string name, Object* parent) {
+    Object* o = createObject(std::move(name), parent);
+    o->building_ = true;
+    o->activeInHierarchy_ = false;
+    return o;
+}
+
+void Engine::finishBuild(Object* root) {
+    auto clear = [](auto& self, Object* o) -> void {
+        o->building_ = false;
+        for (auto* c : o->children_) self(self, c);
+    };
+    clear(clear, root);
+    refreshActivation(root);
+}
+
+void Engine::destroy(Object* object, float delay) {
+    if (!object || object->destroyed_) return;
+    if (delay > 0.f) {
+        Weak<Object> weak(object);
+        timers_->after(delay, [this, weak] {
+            if (auto* o = weak.get()) destroy(o);
+        });
+        return;
+    }
+    markDestroyed(object);
+}
+
+void Engine::destroy(Component* component) {
+    if (!component || component->destroyed_) return;
+    component->destroyed_ = true;
+    pendingComponentDestroy_.push_back(component);
+}
+
+void Engine::markDestroyed(Object* o) {
+    if (o->destroyed_) return;
+    auto mark = [](auto& self, Object* x) -> void {
+        x->destroyed_ = true;
+        for (auto* c : x->children_) self(self, c);
+    };
+    mark(mark, o);
+    pendingDestroy_.push_back(o);
+}
+
+void Engine::dontDestroyOnLoad(Object* object) {
+    if (!object) return;
+    if (object->parent_) object->setParent(nullptr, true);
+    auto mark = [](auto& self, Object* x) -> void {
+        x->persistent_ = true;
+        for (auto* c : x->children_) self(self, c);
+    };
+    mark(mark, object);
+}
+
+std::vector<Object*> Engine::roots() const {
+    std::vector<Object*> out;
+    for (auto* r : roots_)
+        if (!r->destroyed_) out.push_back(r);
+    return out;
+}
+
+Object* Engine::find(std::string_view path) const {
+    const auto slash = path.find('/');
+    const auto head = path.substr(0, slash);
+    for (auto* r : roots_) {
+        if (r->destroyed_ || r->name_ != head) continue;
+        if (slash == std::string_view::npos) return r;
+        if (auto* found = r->find(path.substr(slash + 1))) return found;
+    }
+    return nullptr;
+}
+
+// --- activation ---------------------------------------------------------------------------------
+
+void Engine::registerComponent(Component* c) {
+    c->slot_ = components_.size();
+    components_.push_back(c);
+    Object* o = c->object_;
+    if (o->activeInHierarchy_ && !o->building_) {
+        c->awoken_ = true;
+        c->awake();
+        if (c->enabled_ && !c->destroyed_ && o->activeInHierarchy_) componentBecameLive(c);
+    }
+}
+
+void Engine::refreshActivation(Object* root) {
+    const bool parentActive = root->parent_ ? root->parent_->activeInHierarchy_ : true;
+    applyActivation(root, parentActive);
+}
+
+void Engine::applyActivation(Object* o, bool parentActive) {
+    if (o->building_) return;
+    const bool now = parentActive && o->activeSelf_;
+    if (now == o->activeInHierarchy_) return;
+    o->activeInHierarchy_ = now;
+    // Hooks may add components or children; walk what was there when the change began.
+    const std::size_t count = o->components_.size();
+    for (std::size_t i = 0; i < count && i < o->components_.size(); ++i) {
+        Component* c = o->components_[i].get();
+        if (c->destroyed_) continue;
+        if (now) {
+            if (!o->activeInHierarchy_) break; // a hook switched it off again
+            if (!c->awoken_) {
+                c->awoken_ = true;
+                c->awake();
+            }
+            if (c->enabled_ && !c->live_ && o->activeInHierarchy_) componentBecameLive(c);
+        } else if (c->live_) {
+            componentLeftLive(c);
+        }
+    }
+    const std::vector<Object*> kids = o->children_;
+    for (auto* child : kids)
+        if (child->parent_ == o) applyActivation(child, o->activeInHierarchy_);
+}
+
+void Engine::componentBecameLive(Component* c) {
+    c->live_ = true;
+    c->onEnable();
+    if (!c->started_ && !c->startQueued_) {
+        c->startQueued_ = true;
+        pendingStart_.push_back(c);
+    }
+}
+
+void Engine::componentLeftLive(Component* c) {
+    c->live_ = false;
+    c->onDisable();
+    routines_->stopOwner(c);
+}
+
+void Engine::componentEnabledChanged(Component* c) {
+    if (c->destroyed_ || !c->object_->activeInHierarchy_ || !c->awoken_) return;
+    if (c->enabled_ && !c->live_) componentBecameLive(c);
+    else if (!c->enabled_ && c->live_) componentLeftLive(c);
+}
+
+void Engine::runPendingStarts() {
+    while (!pendingStart_.empty()) {
+        std::vector<Component*> batch;
+        batch.swap(pendingStart_);
+        for (auto* c : batch) {
+            c->startQueued_ = false;
+            if (c->destroyed_ || c->started_ || c->object_->destroyed_) continue;
+            if (!c->live_) continue; // queued again when it next becomes live
+            c->started_ = true;
+            c->start();
+        }
+    }
+}
+
+// --- the frame ----------------------------------------------------------------------------------
+
+namespace {
+inline bool runs(const Component* c) {
+    return c && c->isActiveAndEnabled();
+}
+} // namespace
+
+void Engine::step(float realSeconds) {
+    if (realSeconds < 0.f) realSeconds = 0.f;
+    inFrame_ = true;
+    unscaledDeltaTime_ = realSeconds;
+    realTime_ += realSeconds;
+    deltaTime_ = std::min(realSeconds, maxDeltaTime) * timeScale_;
+    time_ += deltaTime_;
+    ++frameCount_;
+
+    for (auto* s : orderedSystems_) s->beginFrame();
+    runPendingStarts();
+
+    fixedAccumulator_ += deltaTime_;
+    while (fixedAccumulator_ >= double(fixedDeltaTime) - 1e-9) {
+        fixedAccumulator_ -= fixedDeltaTime;
+        for (auto* s : orderedSystems_) s->fixedStep(fixedDeltaTime);
+        const std::size_t n = components_.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            Component* c = components_[i];
+            if (runs(c) && c->started_) c->fixedUpdate();
+        }
+        runPendingStarts();
+    }
+
+    {
+        const std::size_t n = components_.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            Component* c = components_[i];
+            if (runs(c) && c->started_) c->update();
+        }
+    }
+    routines_->advance();
+    timers_->advance(time_);
+    tweens_->advance(deltaTime_);
+    {
+        const std::size_t n = components_.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            Component* c = components_[i];
+            if (runs(c) && c->started_) c->lateUpdate();
+        }
+    }
+    mainQueue_.drain();
+    for (auto* s : orderedSystems_) s->endFrame();
+
+    removeDestroyed();
+    input_.clearFrame();
+    if (pendingScene_ >= 0) {
+        const int next = pendingScene_;
+        pendingScene_ = -1;
+        doLoadScene(next);
+    }
+    inFrame_ = false;
+}
+
+void Engine::eraseRoot(Object* o) {
+    auto& list = o->parent_ ? o->parent_->children_ : roots_;
+    list.erase(std::remove(list.begin(), list.end(), o), list.end());
+}
+
+void Engine::removeDestroyed() {
+    while (!pendingDestroy_.empty() || !pendingComponentDestroy_.empty()) {
+        std::vector<Object*> tops;
+        tops.swap(pendingDestroy_);
+        std::vector<Component*> lone;
+        lone.swap(pendingComponentDestroy_);
+
+        // Parents first, so a subtree's hooks run top-down as its activation hooks did.
+        std::vector<Object*> dead;
+        std::unordered_set<Object*> seen; // a child and its parent may both have been destroyed
+        auto collect = [&](auto& self, Object* o) -> void {
+            if (!seen.insert(o).second) return;
+            dead.push_back(o);
+            for (auto* c : o->children_) self(self, c);
+        };
+        for (auto* o : tops) collect(collect, o);
+
+        for (auto* o : dead) {
+            for (auto& owned : o->components_) {
+                Component* c = owned.get();
+                if (c->live_) componentLeftLive(c);
+                if (c->awoken_ && !c->onDestroyRan()) c->markDestroyRan(), c->onDestroy();
+                c->destroyed_ = true;
+            }
+        }
+        for (auto* c : lone) {
+            if (c->object_->destroyed_) continue; // goes with its object below
+            if (c->live_) componentLeftLive(c);
+            if (c->awoken_ && !c->onDestroyRan()) c->markDestroyRan(), c->onDestroy();
+        }
+        if (!dead.empty())
+            for (auto* s : orderedSystems_) s->objectsRemoved(dead);
+
+        for (auto* c : lone) {
+            if (c->object_->destroyed_) continue;
+            components_[c->slot_] = nullptr;
+            auto& list = c->object_->components_;
+            list.erase(std::remove_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; }),
+                       list.end());
+            compactComponents_ = true;
+        }
+        for (auto* o : tops)
+            if (!o->parent_ || !seen.count(o->parent_)) eraseRoot(o);
+        for (auto* o : dead) {
+            for (auto& owned : o->components_) components_[owned->slot_] = nullptr;
+            compactComponents_ = true;
+        }
+        // Free the objects: swap each with the last slot so the list stays dense.
+        for (auto* o : dead) {
+            const std::size_t slot = o->slot_;
+            std::swap(objects_[slot], objects_.back());
+            objects_[slot]->slot_ = slot;
+            objects_.pop_back();
+        }
+    }
+    if (compactComponents_) {
+        std::size_t w = 0;
+        for (std::size_t r = 0; r < components_.size(); ++r) {
+            if (!components_[r]) continue;
+            components_[w] = components_[r];
+            components_[w]->slot_ = w;
+            ++w;
+        }
+        components_.resize(w);
+        pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(),
+                                           [](Component* c) { return c->destroyed_; }),
+                            pendingStart_.end());
+        compactComponents_ = false;
+    }
+}
+
+// --- scenes -------------------------------------------------------------------------------------
+
+void Engine::registerScene(int buildIndex, std::string name, std::function<void(Engine&)> build) {
+    scenes_[buildIndex] = SceneEntry{std::move(name), std::move(build)};
+}
+
+void Engine::loadScene(int buildIndex) {
+    if (inFrame_) {
+        pendingScene_ = buildIndex;
+        return;
+    }
+    doLoadScene(buildIndex);
+}
+
+void Engine::doLoadScene(int buildIndex) {
+    auto it = scenes_.find(buildIndex);
+    if (it == scenes_.end()) {
+        Log::error(cat("no scene with build index ", buildIndex));
+        return;
+    }
+    for (auto* r : std::vector<Object*>(roots_))
+        if (!r->persistent_) markDestroyed(r);
+    removeDestroyed();
+    sceneIndex_ = buildIndex;
+    sceneName_ = it->second.name;
+    if (it->second.build) it->second.build(*this);
+}
+
+// --- systems ------------------------------------------------------------------------------------
+
+void Engine::addSystem(std::type_index type, std::unique_ptr<FrameSystem> system) {
+    FrameSystem* raw = system.get();
+    systems_.emplace(type, std::move(system));
+    orderedSystems_.push_back(raw);
+    std::stable_sort(orderedSystems_.begin(), orderedSystems_.end(),
+                     [](FrameSystem* a, FrameSystem* b) { return a->order() < b->order(); });
+}
+
+// --- routines owned by components ---------------------------------------------------------------
+
+RoutineId Component::startRoutine(Routine routine) {
+    if (!isActiveAndEnabled()) {
+        Log::warning(cat("routine not started: '", object_->path(), "' is inactive"));
+        return 0;
+    }
+    return engine().routines().start(std::move(routine), this);
+}
+
+void Component::stopRoutine(RoutineId id) { engine().routines().stop(id); }
+void Component::stopAllRoutines() { engine().routines().stopOwner(this); }
+
+} // namespace platform
