@@ -35,7 +35,11 @@ void Collider::onDestroy() {
 }
 
 Bounds Collider::bounds() const {
-    const auto box = worldBox(worldPose(object()), localBox());
+    const auto pose = worldPose(object());
+    const Bounds local = localBox();
+    if (shape() == ColliderShape::Sphere)
+        return {pose.apply(local.center), Vec3(local.size.x * physics_detail::largestAxis(pose.scale))};
+    const auto box = worldBox(pose, local);
     return {(box.min + box.max) * 0.5f, box.max - box.min};
 }
 
