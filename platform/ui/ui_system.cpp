@@ -1,0 +1,297 @@
+#include "platform/ui/ui_system.hpp"
+
+#include <algorithm>
+
+#include "platform/core/log.hpp"
+#include "platform/ui/canvas.hpp"
+
+namespace platform {
+
+void UiSystem::screen(const Screen& s) {
+    if (s.width <= 0 || s.height <= 0) {
+        Log::error(cat("ui: ignoring a screen of ", s.width, "x", s.height, " pixels"));
+        return;
+    }
+    screen_ = s;
+    if (screen_.dpi <= 0.f) screen_.dpi = 160.f;
+    layout();
+}
+
+void UiSystem::addCanvas(Canvas* canvas) {
+    for (auto& w : canvases_)
+        if (w.get() == canvas) return;
+    canvases_.emplace_back(canvas);
+}
+
+void UiSystem::removeCanvas(Canvas* canvas) {
+    std::erase_if(canvases_, [canvas](const Weak<Canvas>& w) { return !w || w.get() == canvas; });
+}
+
+std::vector<Canvas*> UiSystem::canvases() const {
+    std::vector<Canvas*> out;
+    for (auto& w : canvases_)
+        if (Canvas* c = w.get(); c && c->isActiveAndEnabled() && c->isRootCanvas()) out.push_back(c);
+    std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder() < b->sortingOrder(); });
+    return out;
+}
+
+void UiSystem::layout() {
+    auto walk = [](auto& self, Object& o) -> void {
+        if (auto* rt = o.getComponent<RectTransform>()) rt->applyLayout();
+        for (auto* c : o.children()) self(self, *c);
+    };
+    for (Canvas* c : canvases()) {
+        c->applyLayout();
+        walk(walk, c->object());
+    }
+}
+
+std::vector<UiSystem::Entry> UiSystem::collect(bool raycastOnly) const {
+    std::vector<Entry> out;
+    auto visit = [&](auto& self, Object& o, int order) -> void {
+        if (!o.activeInHierarchy()) return;
+        if (auto* c = o.getComponent<Canvas>(); c && !c->isRootCanvas()) {
+            if (!c->enabled()) return; // a switched-off canvas draws nothing below it
+            if (c->overrideSorting()) order = c->sortingOrder();
+        }
+        for (auto* g : o.getComponents<Graphic>()) {
+            if (!g->enabled()) continue;
+            if (raycastOnly && (!g->raycastTarget() || !CanvasGroup::allowsRaycasts(o))) continue;
+            out.push_back({g, order});
+        }
+        for (auto* child : o.children()) self(self, *child, order);
+    };
+    for (Canvas* c : canvases()) visit(visit, c->object(), c->sortingOrder());
+    std::stable_sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
+    return out;
+}
+
+std::vector<RaycastResult> UiSystem::raycastAll(Vec2 p) const {
+    std::vector<RaycastResult> hits;
+    auto entries = collect(true);
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        auto* rt = it->graphic->object().getComponent<RectTransform>();
+        if (rt && rt->contains(p)) hits.push_back({&it->graphic->object(), it->graphic, it->order});
+    }
+    return hits;
+}
+
+RaycastResult UiSystem::raycast(Vec2 p) const {
+    auto entries = collect(true);
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        auto* rt = it->graphic->object().getComponent<RectTransform>();
+        if (rt && rt->contains(p)) return {&it->graphic->object(), it->graphic, it->order};
+    }
+    return {};
+}
+
+std::vector<UiSystem::DrawItem> UiSystem::drawList() const {
+    std::vector<DrawItem> out;
+    for (const Entry& e : collect(false)) {
+        auto* rt = e.graphic->object().getComponent<RectTransform>();
+        if (!rt) continue;
+        out.push_back({e.graphic, rt->screenRect(), e.graphic->drawColor(), e.order});
+    }
+    return out;
+}
+
+// --- pointer routing ------------------------------------------------------------------------------
+
+void UiSystem::beginFrame() {
+    layout();
+    const std::vector<PointerSample> samples = engine_.input().pointerSamples();
+    for (const PointerSample& s : samples) {
+        switch (s.phase) {
+        case PointerPhase::Down: pointerDown(s.id, s.position); break;
+        case PointerPhase::Move: pointerMove(s.id, s.position); break;
+        case PointerPhase::Up: pointerUp(s.id, s.position); break;
+        }
+    }
+}
+
+bool UiSystem::isPointerDown(int id) const {
+    auto it = pointers_.find(id);
+    return it != pointers_.end() && it->second.down;
+}
+
+const PointerEventData* UiSystem::pointer(int id) const {
+    auto it = pointers_.find(id);
+    return it == pointers_.end() ? nullptr : &it->second.data;
+}
+
+std::vector<int> UiSystem::pointersDown() const {
+    std::vector<int> out;
+    for (auto& [id, p] : pointers_)
+        if (p.down) out.push_back(id);
+    return out;
+}
+
+namespace {
+Object* commonRoot(Object* a, Object* b) {
+    if (!a || !b) return nullptr;
+    for (Object* x = a; x; x = x->parent())
+        if (x == b || b->isChildOf(x)) return x;
+    return nullptr;
+}
+} // namespace
+
+void UiSystem::handleEnterExit(PointerEventData& e, Object* newEnter) {
+    Object* old = e.pointerEnter.get();
+    if (!newEnter || !old) {
+        auto hovered = std::move(e.hovered);
+        e.hovered.clear();
+        for (auto& w : hovered)
+            if (Object* o = w.get()) execute<IPointerExitHandler>(o, e, &IPointerExitHandler::onPointerExit);
+        if (!newEnter) {
+            e.pointerEnter = nullptr;
+            return;
+        }
+        old = nullptr;
+    }
+    if (old == newEnter) return;
+    Object* common = commonRoot(old, newEnter);
+    for (Object* t = old; t && t != common; t = t->parent()) {
+        std::erase_if(e.hovered, [t](const Weak<Object>& w) { return !w || w.get() == t; });
+        execute<IPointerExitHandler>(t, e, &IPointerExitHandler::onPointerExit);
+    }
+    e.pointerEnter = newEnter;
+    for (Object* t = newEnter; t && t != common; t = t->parent()) {
+        e.hovered.emplace_back(t);
+        execute<IPointerEnterHandler>(t, e, &IPointerEnterHandler::onPointerEnter);
+    }
+}
+
+void UiSystem::pointerDown(int id, Vec2 position, PointerButton button) {
+    auto [it, fresh] = pointers_.try_emplace(id);
+    PointerState& p = it->second;
+    PointerEventData& e = p.data;
+    if (p.down) {
+        Log::warning(cat("ui: pointer ", id, " pressed again without a release; ignored"));
+        return;
+    }
+    e.pointerId = id;
+    // A hovering mouse has moved since its last event; a new finger has not.
+    e.delta = !fresh && p.hovering ? position - e.position : Vec2(0.f);
+    p.hovering = false;
+    e.position = position;
+    e.pressPosition = position;
+    e.button = button;
+    e.eligibleForClick = true;
+    e.useDragThreshold = true;
+    e.dragging = false;
+    e.used = false;
+    p.down = true;
+
+    const RaycastResult hit = raycast(position);
+    e.pointerCurrentRaycast = hit;
+    e.pointerPressRaycast = hit;
+    Object* over = hit.object;
+    handleEnterExit(e, over);
+
+    // A press handler may claim the press or the drag for another object; that choice stands.
+    Object* previousPress = p.lastPress.get();
+    e.pointerPress = nullptr;
+    e.pointerDrag = nullptr;
+    Object* press = executeHierarchy<IPointerDownHandler>(over, e, &IPointerDownHandler::onPointerDown);
+    if (!press) press = eventHandler<IPointerClickHandler>(over);
+    if (!e.pointerPress) e.pointerPress = press;
+    else press = e.pointerPress.get();
+
+    const double now = engine_.time();
+    if (press && press == previousPress && now - e.clickTime < double(multiClickTime_)) ++e.clickCount;
+    else e.clickCount = 1;
+    e.clickTime = now;
+    p.lastPress = press;
+    e.rawPointerPress = over;
+
+    if (!e.pointerDrag) e.pointerDrag = eventHandler<IDragHandler>(over);
+    if (Object* drag = e.pointerDrag.get())
+        execute<IInitializePotentialDragHandler>(drag, e, &IInitializePotentialDragHandler::onInitializePotentialDrag);
+}
+
+void UiSystem::processDrag(PointerEventData& e) {
+    if (!e.isPointerMoving()) return;
+    Object* drag = e.pointerDrag.get();
+    if (!drag) return;
+    if (!e.dragging) {
+        const Vec2 d = e.position - e.pressPosition;
+        if (e.useDragThreshold && d.x * d.x + d.y * d.y < dragThreshold_ * dragThreshold_) return;
+        execute<IBeginDragHandler>(drag, e, &IBeginDragHandler::onBeginDrag);
+        e.dragging = true;
+        drag = e.pointerDrag.get(); // the begin-drag handler may hand the drag on
+        if (!drag) return;
+    }
+    // A drag cancels a press held by someone else: it gets its pointer-up now and no click.
+    if (Object* press = e.pointerPress.get(); press != drag) {
+        execute<IPointerUpHandler>(press, e, &IPointerUpHandler::onPointerUp);
+        e.eligibleForClick = false;
+        e.pointerPress = nullptr;
+        e.rawPointerPress = nullptr;
+    }
+    execute<IDragHandler>(drag, e, &IDragHandler::onDrag);
+}
+
+void UiSystem::pointerMove(int id, Vec2 position) {
+    auto [it, fresh] = pointers_.try_emplace(id);
+    PointerState& p = it->second;
+    PointerEventData& e = p.data;
+    e.pointerId = id;
+    e.delta = fresh ? Vec2(0.f) : position - e.position;
+    e.position = position;
+    if (!p.down) p.hovering = true;
+    const RaycastResult hit = raycast(position);
+    e.pointerCurrentRaycast = hit;
+    handleEnterExit(e, hit.object);
+    if (p.down) processDrag(e);
+}
+
+void UiSystem::release(PointerState& p, bool allowClick) {
+    PointerEventData& e = p.data;
+    Object* over = e.pointerCurrentRaycast.object;
+    execute<IPointerUpHandler>(e.pointerPress.get(), e, &IPointerUpHandler::onPointerUp);
+    // Read again: the up handler may have handed the press on.
+    Object* press = e.pointerPress.get();
+    Object* clickHandler = eventHandler<IPointerClickHandler>(over);
+    if (allowClick && press && press == clickHandler && e.eligibleForClick)
+        execute<IPointerClickHandler>(press, e, &IPointerClickHandler::onPointerClick);
+    e.eligibleForClick = false;
+    e.pointerPress = nullptr;
+    e.rawPointerPress = nullptr;
+    if (Object* drag = e.pointerDrag.get(); drag && e.dragging)
+        execute<IEndDragHandler>(drag, e, &IEndDragHandler::onEndDrag);
+    e.dragging = false;
+    e.pointerDrag = nullptr;
+    p.down = false;
+    // The finger leaves the screen: whatever it was over gets its exit.
+    handleEnterExit(e, nullptr);
+}
+
+void UiSystem::pointerUp(int id, Vec2 position) {
+    auto it = pointers_.find(id);
+    if (it == pointers_.end() || !it->second.down) return;
+    PointerState& p = it->second;
+    PointerEventData& e = p.data;
+    if (position != e.position) {
+        // The last stretch of the gesture still counts as movement.
+        pointerMove(id, position);
+        if (!p.down) return; // a handler cancelled the gesture
+    } else {
+        e.delta = Vec2(0.f);
+        e.pointerCurrentRaycast = raycast(position);
+    }
+    release(p, true);
+}
+
+void UiSystem::pointerCancel(int id) {
+    auto it = pointers_.find(id);
+    if (it == pointers_.end() || !it->second.down) return;
+    it->second.data.delta = Vec2(0.f);
+    release(it->second, false);
+}
+
+void UiSystem::tap(Vec2 position, int id) {
+    pointerDown(id, position);
+    pointerUp(id, position);
+}
+
+} // namespace platform
