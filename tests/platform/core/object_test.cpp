@@ -25,8 +25,8 @@ struct Probe : Component {
 };
 
 struct ProbeFixture : ::testing::Test {
+    std::vector<std::string> log; // outlives the engine, whose teardown still runs hooks
     Engine engine;
-    std::vector<std::string> log;
     Probe* probe(Object* o) { return o->addComponent<Probe>(&log); }
     std::vector<std::string> take() {
         auto out = log;
@@ -126,8 +126,6 @@ TEST_F(ProbeFixture, DestroyInsideUpdateIsSafeAndHooksRunOnce) {
     probe(a);
     probe(b);
     a->addComponent<Killer>()->victim = b;
-    engine.step(0.016f);
-    take();
     engine.step(0.016f);
     auto seq = take();
     EXPECT_EQ(std::count(seq.begin(), seq.end(), "a:destroy"), 1);
