@@ -1,0 +1,335 @@
+// Template factories of the render components. Template data is typed by hand: anything odd is
+// logged with the template's name and replaced by the default, never trusted.
+#include <cmath>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/engine.hpp"
+#include "platform/core/log.hpp"
+#include "platform/core/object.hpp"
+#include "platform/core/resources.hpp"
+#include "platform/render/render.hpp"
+
+namespace platform {
+namespace {
+
+using nlohmann::json;
+
+class Fields {
+public:
+    Fields(const json& j, const Object& object, const BuildContext& ctx, const char* type)
+        : j_(j), object_(object), ctx_(ctx), type_(type) {}
+
+    void complainAboutUnknown(std::initializer_list<const char*> known) const {
+        if (!j_.is_object()) return;
+        for (auto it = j_.begin(); it != j_.end(); ++it) {
+            const std::string& key = it.key();
+            if (key == "type" || key == "enabled") continue;
+            bool ok = false;
+            for (const char* k : known) ok = ok || key == k;
+            if (!ok) Log::warning(where() + ": unknown field '" + key + "' ignored");
+        }
+    }
+
+    bool has(const char* key) const { return find(key) != nullptr; }
+
+    bool boolean(const char* key, bool fallback) const {
+        const json* v = find(key);
+        if (!v) return fallback;
+        if (v->is_boolean()) return v->get<bool>();
+        return wrong(key, "true or false", fallback);
+    }
+
+    float number(const char* key, float fallback) const { return number(j_, key, fallback); }
+
+    float number(const json& in, const char* key, float fallback) const {
+        const json* v = findIn(in, key);
+        if (!v) return fallback;
+        if (v->is_number() && std::isfinite(v->get<double>())) return v->get<float>();
+        return wrong(key, "a number", fallback);
+    }
+
+    int integer(const json& in, const char* key, int fallback) const {
+        const json* v = findIn(in, key);
+        if (!v) return fallback;
+        if (v->is_number_integer()) return v->get<int>();
+        if (v->is_number_float()) {
+            const double d = v->get<double>();
+            if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e9) return int(d);
+        }
+        return wrong(key, "a whole number", fallback);
+    }
+    int integer(const char* key, int fallback) const { return integer(j_, key, fallback); }
+
+    std::string text(const char* key, std::string fallback) const {
+        const json* v = find(key);
+        if (!v) return fallback;
+        if (v->is_string()) return v->get<std::string>();
+        return wrong(key, "a text", fallback);
+    }
+
+    Vec3 vec3(const json& in, const char* key, Vec3 fallback) const {
+        const json* v = findIn(in, key);
+        if (!v) return fallback;
+        if (v->is_array() && v->size() == 3) {
+            bool numbers = true;
+            for (const auto& x : *v) numbers = numbers && x.is_number() && std::isfinite(x.get<double>());
+            if (numbers) return {(*v)[0].get<float>(), (*v)[1].get<float>(), (*v)[2].get<float>()};
+        }
+        return wrong(key, "three numbers [x, y, z]", fallback);
+    }
+
+    std::optional<Color> colorValue(const json& v, const std::string& key) const {
+        if (v.is_string()) {
+            if (auto c = parseHtmlColor(v.get<std::string>())) return c;
+        } else if (v.is_array() && (v.size() == 3 || v.size() == 4)) {
+            bool numbers = true;
+            for (const auto& x : v) numbers = numbers && x.is_number() && std::isfinite(x.get<double>());
+            if (numbers)
+                return Color{v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v.size() == 4 ? v[3].get<float>() : 1.f};
+        }
+        Log::error(where() + ": colour '" + key + "' is not \"#RRGGBB\", a colour name or [r, g, b(, a)]; using the default");
+        return std::nullopt;
+    }
+
+    Color color(const json& in, const char* key, Color fallback) const {
+        const json* v = findIn(in, key);
+        if (!v) return fallback;
+        return colorValue(*v, key).value_or(fallback);
+    }
+    Color color(const char* key, Color fallback) const { return color(j_, key, fallback); }
+
+    const json* object(const char* key) const {
+        const json* v = find(key);
+        if (!v) return nullptr;
+        if (v->is_object()) return v;
+        Log::error(where() + ": field '" + key + "' should be an object; ignored");
+        return nullptr;
+    }
+
+    const json* list(const char* key) const {
+        const json* v = find(key);
+        if (!v) return nullptr;
+        if (v->is_array()) return v;
+        Log::error(where() + ": field '" + key + "' should be a list; ignored");
+        return nullptr;
+    }
+
+    std::string where() const {
+        return cat(ctx_.source(), ": ", type_, " on '", object_.name(), "'");
+    }
+    const BuildContext& ctx() const { return ctx_; }
+    const json& raw() const { return j_; }
+
+private:
+    const json* find(const char* key) const { return findIn(j_, key); }
+    static const json* findIn(const json& in, const char* key) {
+        if (!in.is_object()) return nullptr;
+        auto it = in.find(key);
+        if (it == in.end() || it->is_null()) return nullptr;
+        return &*it;
+    }
+    template <class T>
+    T wrong(const char* key, const char* expected, T fallback) const {
+        Log::error(where() + ": field '" + key + "' should be " + expected + "; using the default");
+        return fallback;
+    }
+
+    const json& j_;
+    const Object& object_;
+    const BuildContext& ctx_;
+    const char* type_;
+};
+
+constexpr std::initializer_list<const char*> materialKeys = {"material", "shader",      "texture",    "color",
+                                                             "tint",     "colors",      "transparent", "renderQueue"};
+
+// The material the fields describe, shared with every renderer described the same way; null
+// when the fields say nothing about a material.
+std::shared_ptr<Material> readMaterial(const Fields& f, Engine& engine, const char* defaultShader) {
+    bool any = false;
+    for (const char* k : materialKeys) any = any || f.has(k);
+    if (!any) return nullptr;
+
+    auto m = std::make_shared<Material>(defaultShader);
+    m->name(f.text("material", ""));
+    m->shader(f.text("shader", defaultShader));
+    if (f.has("texture")) {
+        const std::string path = f.text("texture", "");
+        if (!path.empty()) {
+            auto tex = engine.resources().texture(path);
+            if (!tex) Log::error(f.where() + ": texture '" + path + "' not found; drawn without one");
+            m->mainTexture(std::move(tex));
+        }
+    }
+    m->color(f.color("color", Color::white()));
+    if (f.has("tint")) m->setColor("_TintColor", f.color("tint", Color::white()));
+    if (const json* colors = f.object("colors")) {
+        for (auto it = colors->begin(); it != colors->end(); ++it)
+            if (auto c = f.colorValue(it.value(), it.key())) m->setColor(it.key(), *c);
+    }
+    if (f.has("renderQueue")) m->renderQueue(f.integer("renderQueue", Material::geometryQueue));
+    else if (f.has("transparent")) m->transparent(f.boolean("transparent", false));
+
+    // The description, as the cache key: equal fields give the same material.
+    std::ostringstream key;
+    auto put = [&](const Color& c) { key << c.r << ',' << c.g << ',' << c.b << ',' << c.a << ';'; };
+    key << m->name() << '|' << m->shader() << '|' << (m->mainTexture() ? m->mainTexture()->file : "") << '|';
+    put(m->color());
+    for (const auto& [name, c] : m->colors()) {
+        key << name << '=';
+        put(c);
+    }
+    key << '|' << m->renderQueue();
+    return engine.system<RenderWorld>().sharedMaterial(key.str(), [&] { return m; });
+}
+
+std::unique_ptr<Component> makeMeshRenderer(Object& object, const json& j, BuildContext& ctx) {
+    Fields f(j, object, ctx, "MeshRenderer");
+    std::initializer_list<const char*> known = {"mesh",  "bounds", "castShadows", "receiveShadows", "material",
+                                                "shader", "texture", "color",      "tint",           "colors",
+                                                "transparent", "renderQueue"};
+    f.complainAboutUnknown(known);
+    auto r = std::make_unique<MeshRenderer>();
+    std::string mesh = f.text("mesh", "cube");
+    if (mesh.empty()) {
+        Log::error(f.where() + ": empty mesh name; drawn as a cube");
+        mesh = "cube";
+    }
+    if (const json* b = f.object("bounds")) {
+        Bounds bounds{f.vec3(*b, "center", Vec3(0.f)), f.vec3(*b, "size", Vec3(1.f))};
+        r->mesh(mesh, bounds);
+    } else {
+        r->mesh(mesh);
+    }
+    r->castShadows(f.boolean("castShadows", true));
+    r->receiveShadows(f.boolean("receiveShadows", true));
+    r->sharedMaterial(readMaterial(f, ctx.engine(), "Standard"));
+    return r;
+}
+
+std::unique_ptr<Component> makeTextureMapper(Object& object, const json& j, BuildContext& ctx) {
+    Fields f(j, object, ctx, "TextureMapper");
+    f.complainAboutUnknown({"scale"});
+    auto t = std::make_unique<TextureMapper>();
+    const float scale = f.number("scale", 1.f);
+    if (scale > 0.f) t->scale(scale);
+    else Log::error(f.where() + ": scale must be above 0; using 1");
+    return t;
+}
+
+std::unique_ptr<Component> makeParticleSystem(Object& object, const json& j, BuildContext& ctx) {
+    Fields f(j, object, ctx, "ParticleSystem");
+    std::initializer_list<const char*> known = {
+        "duration",     "looping",     "startLifetime", "startSpeed", "startSize",    "startColor",
+        "emissionRate", "maxParticles", "gravityModifier", "shapeRadius", "playOnAwake", "simulationSpace",
+        "bursts",       "material",    "shader",        "texture",    "color",        "tint",
+        "colors",       "transparent", "renderQueue"};
+    f.complainAboutUnknown(known);
+    auto p = std::make_unique<ParticleSystem>();
+    auto nonNegative = [&](const char* key, float fallback) {
+        const float v = f.number(key, fallback);
+        if (v >= 0.f) return v;
+        Log::error(f.where() + ": field '" + key + "' cannot be negative; using the default");
+        return fallback;
+    };
+    p->duration(nonNegative("duration", p->duration()));
+    p->looping(f.boolean("looping", p->looping()));
+    p->startLifetime(nonNegative("startLifetime", p->startLifetime()));
+    p->startSpeed(f.number("startSpeed", p->startSpeed()));
+    p->startSize(nonNegative("startSize", p->startSize()));
+    p->startColor(f.color("startColor", p->startColor()));
+    p->emissionRate(nonNegative("emissionRate", p->emissionRate()));
+    const int maxParticles = f.integer("maxParticles", p->maxParticles());
+    if (maxParticles >= 0) p->maxParticles(maxParticles);
+    else Log::error(f.where() + ": field 'maxParticles' cannot be negative; using the default");
+    p->gravityModifier(f.number("gravityModifier", p->gravityModifier()));
+    p->shapeRadius(nonNegative("shapeRadius", p->shapeRadius()));
+    p->playOnAwake(f.boolean("playOnAwake", p->playOnAwake()));
+    const std::string space = f.text("simulationSpace", "local");
+    if (space == "world") p->simulationSpace(SimulationSpace::World);
+    else if (space != "local") Log::error(f.where() + ": simulationSpace '" + space + "' is not \"local\" or \"world\"; using local");
+    if (const json* list = f.list("bursts")) {
+        std::vector<ParticleBurst> bursts;
+        for (const auto& b : *list) {
+            if (!b.is_object()) {
+                Log::error(f.where() + ": a burst is not {\"time\", \"count\"}; skipped");
+                continue;
+            }
+            ParticleBurst burst{f.number(b, "time", 0.f), f.integer(b, "count", 0)};
+            if (burst.time < 0.f || burst.count <= 0) {
+                Log::error(f.where() + ": a burst needs a time of 0 or more and a count above 0; skipped");
+                continue;
+            }
+            bursts.push_back(burst);
+        }
+        p->bursts(std::move(bursts));
+    }
+    p->sharedMaterial(readMaterial(f, ctx.engine(), "Particles/Additive"));
+    return p;
+}
+
+std::unique_ptr<Component> makeCamera(Object& object, const json& j, BuildContext& ctx) {
+    Fields f(j, object, ctx, "Camera");
+    f.complainAboutUnknown({"fieldOfView", "near", "far", "aspect", "clearColor", "depth", "fog"});
+    auto c = std::make_unique<Camera>();
+    const float fov = f.number("fieldOfView", 60.f);
+    if (fov >= 1.f && fov <= 179.f) c->fieldOfView(fov);
+    else Log::error(f.where() + ": fieldOfView must lie in 1..179 degrees; using 60");
+    const float nearClip = f.number("near", c->nearClip());
+    const float farClip = f.number("far", c->farClip());
+    if (nearClip > 0.f && farClip > nearClip) {
+        c->nearClip(nearClip);
+        c->farClip(farClip);
+    } else {
+        Log::error(f.where() + ": needs 0 < near < far; using the defaults");
+    }
+    if (f.has("aspect")) {
+        const float aspect = f.number("aspect", 0.f);
+        if (aspect > 0.f) c->aspect(aspect);
+        else Log::error(f.where() + ": aspect must be above 0; following the screen");
+    }
+    c->clearColor(f.color("clearColor", c->clearColor()));
+    c->depth(f.number("depth", 0.f));
+    if (const json* fog = f.object("fog")) {
+        Fog settings;
+        auto it = fog->find("enabled");
+        settings.enabled = it == fog->end() || (it->is_boolean() && it->get<bool>());
+        if (it != fog->end() && !it->is_boolean()) Log::error(f.where() + ": fog 'enabled' should be true or false; fog off");
+        settings.color = f.color(*fog, "color", settings.color);
+        settings.start = f.number(*fog, "start", settings.start);
+        settings.end = f.number(*fog, "end", settings.end);
+        if (!(settings.end > settings.start)) {
+            Log::error(f.where() + ": fog 'end' must lie beyond 'start'; fog off");
+            settings.enabled = false;
+        }
+        c->fog(settings);
+    }
+    return c;
+}
+
+std::unique_ptr<Component> makeLight(Object& object, const json& j, BuildContext& ctx) {
+    Fields f(j, object, ctx, "Light");
+    f.complainAboutUnknown({"color", "intensity"});
+    auto l = std::make_unique<Light>();
+    l->color(f.color("color", Color::white()));
+    const float intensity = f.number("intensity", 1.f);
+    if (intensity >= 0.f) l->intensity(intensity);
+    else Log::error(f.where() + ": intensity cannot be negative; using 1");
+    return l;
+}
+
+} // namespace
+
+void registerRenderComponents(ComponentRegistry& registry) {
+    registry.add("MeshRenderer", makeMeshRenderer);
+    registry.add("TextureMapper", makeTextureMapper);
+    registry.add("ParticleSystem", makeParticleSystem);
+    registry.add("Camera", makeCamera);
+    registry.add("Light", makeLight);
+}
+
+} // namespace platform
