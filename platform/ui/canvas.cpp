@@ -64,7 +64,10 @@ void Canvas::applyLayout() {
     object().localScale(Vec3(k));
 }
 
-void Canvas::onEnable() { ui().addCanvas(this); }
+void Canvas::onEnable() {
+    ui().addCanvas(this);
+    applyLayout();
+}
 void Canvas::onDisable() { ui().removeCanvas(this); }
 
 } // namespace platform

@@ -30,7 +30,8 @@ public:
     // The sorting order this canvas draws with (its own, or the enclosing canvas's).
     int effectiveSortingOrder() const;
 
-    // Drives the root object's transform so world positions of UI elements are screen pixels.
+    // Drives the root object's transform so world positions of UI elements are screen pixels
+    // (done when enabled, when the screen changes and at the start of every frame).
     void applyLayout();
 
 protected:
