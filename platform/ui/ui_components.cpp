@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -111,11 +112,18 @@ public:
         for (auto n : names) list += (list.empty() ? "" : ", ") + std::string(n);
         return bad(key, ("one of " + list).c_str(), fallback);
     }
-    // An object of the template by path from its root; logged when missing.
-    Object* path(const std::string& p, const char* key) {
-        Object* o = ctx_.find(p);
-        if (!o) warn(key, cat("names '", p, "', which is not in the template"));
-        return o;
+    // Hands `use` the object of the template at that path (from its root) once the whole tree
+    // exists; logged and skipped when there is none.
+    void path(const char* key, std::function<void(Object&)> use) {
+        const std::string p = text(key);
+        if (p.empty()) return;
+        BuildContext* ctx = &ctx_;
+        const std::string where = cat(ctx_.source(), ": ", type_, " on '", object_.name(), "': field '", prefix_, key,
+                                      "' names '", p, "', which is not in the template");
+        ctx_.defer([ctx, p, where, use = std::move(use)] {
+            if (Object* o = ctx->find(p)) use(*o);
+            else Log::error(where);
+        });
     }
     void warn(std::string_view key, std::string_view what) {
         Log::error(cat(ctx_.source(), ": ", type_, " on '", object_.name(), "': field '", prefix_, key, "' ", what));
@@ -142,6 +150,12 @@ constexpr std::array<std::string_view, 4> kFontStyles{"Normal", "Bold", "Italic"
 constexpr std::array<std::string_view, 2> kTransitions{"None", "ColorTint"};
 constexpr std::array<std::string_view, 4> kDirections{"LeftToRight", "RightToLeft", "BottomToTop", "TopToBottom"};
 
+// UI components are placed by a rectangle; one listed in the data is used, otherwise a default.
+void ensureRect(Object& o, BuildContext& ctx) {
+    Object* p = &o;
+    ctx.defer([p] { RectTransform::of(*p); });
+}
+
 void readGraphic(Fields& f, Graphic& g) {
     g.color(f.color("color", Color::white()));
     g.raycastTarget(f.flag("raycastTarget", true));
@@ -163,15 +177,12 @@ void readSelectable(Fields& f, Selectable& s, BuildContext& ctx) {
     }
     s.transition(transition);
     s.colors(colors);
-    std::string target = f.text("targetGraphic");
-    Object* targetObject = target.empty() ? nullptr : f.path(target, "targetGraphic");
     Selectable* raw = &s;
-    ctx.defer([raw, interactable, targetObject] {
-        if (targetObject) {
-            if (auto* g = targetObject->getComponent<Graphic>()) raw->targetGraphic(g);
-        }
-        raw->interactable(interactable);
+    f.path("targetGraphic", [raw](Object& o) {
+        if (auto* g = o.getComponent<Graphic>()) raw->targetGraphic(g);
     });
+    // After the target is known, so the tint lands on the right graphic.
+    ctx.defer([raw, interactable] { raw->interactable(interactable); });
 }
 
 } // namespace
@@ -179,6 +190,7 @@ void readSelectable(Fields& f, Selectable& s, BuildContext& ctx) {
 void registerUiComponents(ComponentRegistry& registry) {
     registry.add("Canvas", [](Object& o, const json& j, BuildContext& ctx) -> std::unique_ptr<Component> {
         Fields f(j, ctx, o, "Canvas");
+        ensureRect(o, ctx);
         f.known({"referenceResolution", "matchWidthOrHeight", "sortingOrder", "overrideSorting"});
         auto c = std::make_unique<Canvas>();
         c->referenceResolution(f.vec2("referenceResolution", Vec2(1080.f, 1920.f)));
@@ -213,7 +225,8 @@ void registerUiComponents(ComponentRegistry& registry) {
 
     registry.add("Image", [](Object& o, const json& j, BuildContext& ctx) -> std::unique_ptr<Component> {
         Fields f(j, ctx, o, "Image");
-        f.known({"color", "raycastTarget", "sprite", "type", "fillMethod", "fillOrigin", "fillClockwise", "fillAmount",
+        ensureRect(o, ctx);
+        f.known({"color", "raycastTarget", "sprite", "imageType", "fillMethod", "fillOrigin", "fillClockwise", "fillAmount",
                  "preserveAspect", "nativeSize"});
         auto img = std::make_unique<Image>();
         readGraphic(f, *img);
@@ -222,7 +235,7 @@ void registerUiComponents(ComponentRegistry& registry) {
             img->sprite(ctx.engine().resources().sprite(sprite));
             if (!img->sprite()) f.warn("sprite", cat("names '", sprite, "', which is not a sprite resource"));
         }
-        img->type(f.choice("type", kImageTypes, Image::Type::Simple));
+        img->type(f.choice("imageType", kImageTypes, Image::Type::Simple));
         img->fillMethod(f.choice("fillMethod", kFillMethods, Image::FillMethod::Radial360));
         img->fillOrigin(f.integer("fillOrigin", 0));
         img->fillClockwise(f.flag("fillClockwise", true));
@@ -237,6 +250,7 @@ void registerUiComponents(ComponentRegistry& registry) {
 
     registry.add("Text", [](Object& o, const json& j, BuildContext& ctx) -> std::unique_ptr<Component> {
         Fields f(j, ctx, o, "Text");
+        ensureRect(o, ctx);
         f.known({"color", "raycastTarget", "text", "font", "fontSize", "alignment", "fontStyle", "bold", "richText",
                  "lineSpacing"});
         auto t = std::make_unique<Text>();
@@ -254,6 +268,7 @@ void registerUiComponents(ComponentRegistry& registry) {
 
     registry.add("CanvasGroup", [](Object& o, const json& j, BuildContext& ctx) -> std::unique_ptr<Component> {
         Fields f(j, ctx, o, "CanvasGroup");
+        ensureRect(o, ctx);
         f.known({"alpha", "interactable", "blocksRaycasts", "ignoreParentGroups"});
         auto g = std::make_unique<CanvasGroup>();
         g->alpha(f.number("alpha", 1.f));
@@ -265,6 +280,7 @@ void registerUiComponents(ComponentRegistry& registry) {
 
     registry.add("Button", [](Object& o, const json& j, BuildContext& ctx) -> std::unique_ptr<Component> {
         Fields f(j, ctx, o, "Button");
+        ensureRect(o, ctx);
         f.known({"interactable", "transition", "colors", "targetGraphic"});
         auto b = std::make_unique<Button>();
         readSelectable(f, *b, ctx);
@@ -273,6 +289,7 @@ void registerUiComponents(ComponentRegistry& registry) {
 
     registry.add("Slider", [](Object& o, const json& j, BuildContext& ctx) -> std::unique_ptr<Component> {
         Fields f(j, ctx, o, "Slider");
+        ensureRect(o, ctx);
         f.known({"interactable", "transition", "colors", "targetGraphic", "minValue", "maxValue", "wholeNumbers", "value",
                  "direction", "fillRect", "handleRect"});
         auto s = std::make_unique<Slider>();
@@ -284,19 +301,15 @@ void registerUiComponents(ComponentRegistry& registry) {
         s->wholeNumbers(f.flag("wholeNumbers", false));
         s->direction(f.choice("direction", kDirections, SliderDirection::LeftToRight));
         s->setValueWithoutNotify(f.number("value", lo));
-        const std::string fill = f.text("fillRect"), handle = f.text("handleRect");
-        Object* fillObject = fill.empty() ? nullptr : f.path(fill, "fillRect");
-        Object* handleObject = handle.empty() ? nullptr : f.path(handle, "handleRect");
         Slider* raw = s.get();
-        ctx.defer([raw, fillObject, handleObject] {
-            if (fillObject) raw->fillRect(&RectTransform::of(*fillObject));
-            if (handleObject) raw->handleRect(&RectTransform::of(*handleObject));
-        });
+        f.path("fillRect", [raw](Object& o) { raw->fillRect(&RectTransform::of(o)); });
+        f.path("handleRect", [raw](Object& o) { raw->handleRect(&RectTransform::of(o)); });
         return s;
     });
 
     registry.add("Scrollbar", [](Object& o, const json& j, BuildContext& ctx) -> std::unique_ptr<Component> {
         Fields f(j, ctx, o, "Scrollbar");
+        ensureRect(o, ctx);
         f.known({"interactable", "transition", "colors", "targetGraphic", "value", "size", "numberOfSteps", "direction",
                  "handleRect"});
         auto s = std::make_unique<Scrollbar>();
@@ -307,17 +320,14 @@ void registerUiComponents(ComponentRegistry& registry) {
                                                                              "TopToBottom"},
                               ScrollbarDirection::LeftToRight));
         s->setValueWithoutNotify(f.number("value", 0.f));
-        const std::string handle = f.text("handleRect");
-        Object* handleObject = handle.empty() ? nullptr : f.path(handle, "handleRect");
         Scrollbar* raw = s.get();
-        ctx.defer([raw, handleObject] {
-            if (handleObject) raw->handleRect(&RectTransform::of(*handleObject));
-        });
+        f.path("handleRect", [raw](Object& o) { raw->handleRect(&RectTransform::of(o)); });
         return s;
     });
 
     registry.add("EventTrigger", [](Object& o, const json& j, BuildContext& ctx) -> std::unique_ptr<Component> {
         Fields f(j, ctx, o, "EventTrigger");
+        ensureRect(o, ctx);
         f.known({}); // its entries are attached by code
         return std::make_unique<EventTrigger>();
     });

@@ -2,7 +2,8 @@
 // Template factories for the UI components. Type names are the class names: "Canvas",
 // "RectTransform", "Image", "Text", "CanvasGroup", "Button", "Slider", "Scrollbar",
 // "EventTrigger", "Animator". Fields that name other objects ("fillRect", "handleRect",
-// "targetGraphic") are paths from the template's root.
+// "targetGraphic") are paths from the template's root. An image's type is "imageType", since
+// "type" names the component.
 namespace platform {
 
 class ComponentRegistry;
