@@ -103,11 +103,15 @@ void Tween::complete() {
     if (auto* s = tweens_->find(slot_, generation_)) tweens_->completeNow(*s);
 }
 
-bool Tween::active() const { return tweens_ && tweens_->find(slot_, generation_); }
+bool Tween::active() const {
+    // An owner freed since the last frame counts as gone already; the slot goes at the next advance.
+    const auto* s = tweens_ ? tweens_->find(slot_, generation_) : nullptr;
+    return s && (!s->bound || *s->ownerAlive);
+}
 
 bool Tween::playing() const {
     const auto* s = tweens_ ? tweens_->find(slot_, generation_) : nullptr;
-    return s && !s->paused;
+    return s && !s->paused && (!s->bound || *s->ownerAlive);
 }
 
 float Tween::elapsed() const {
