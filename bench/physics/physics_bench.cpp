@@ -57,6 +57,7 @@ void BM_FixedStepRunnerOnRoad(benchmark::State& state) {
 }
 BENCHMARK(BM_FixedStepRunnerOnRoad)
     ->ArgNames({"triggers", "speed"})
+    ->Args({30, 30})
     ->Args({300, 8})
     ->Args({300, 30})
     ->Args({1000, 30})

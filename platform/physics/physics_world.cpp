@@ -244,26 +244,36 @@ void PhysicsWorld::fixedStep(float step) {
 }
 
 void PhysicsWorld::refreshBoxes() {
+    const float teleportSq = teleportDistance_ * teleportDistance_;
     for (auto& e : entries_) {
         Collider& c = *e.collider;
         const auto pose = worldPose(c.object());
         const Bounds local = c.localBox();
-        Box now;
+        Vec3 lo, hi;
         if (c.shape() == ColliderShape::Sphere) {
             e.sphereCenter = pose.apply(local.center);
             e.sphereRadius = 0.5f * local.size.x * largestAxis(pose.scale);
-            now = {e.sphereCenter - Vec3(e.sphereRadius), e.sphereCenter + Vec3(e.sphereRadius)};
+            lo = e.sphereCenter - Vec3(e.sphereRadius);
+            hi = e.sphereCenter + Vec3(e.sphereRadius);
         } else {
             const auto box = worldBox(pose, local);
-            now = {box.min, box.max};
+            lo = box.min;
+            hi = box.max;
         }
-        e.prev = e.hasPrev ? e.cur : now;
-        e.cur = now;
-        e.hasPrev = true;
-        const Vec3 travel = centerOf(now.min, now.max) - centerOf(e.prev.min, e.prev.max);
-        if (glm::dot(travel, travel) > teleportDistance_ * teleportDistance_) e.prev = now;
-        e.moved = e.prev.min != e.cur.min || e.prev.max != e.cur.max;
-        e.swept = {glm::min(e.prev.min, e.cur.min), glm::max(e.prev.max, e.cur.max)};
+        if (e.hasPrev) {
+            e.prev = e.cur;
+        } else {
+            e.prev.min = lo;
+            e.prev.max = hi;
+            e.hasPrev = true;
+        }
+        e.cur.min = lo;
+        e.cur.max = hi;
+        const Vec3 travel = (lo + hi - e.prev.min - e.prev.max) * 0.5f;
+        if (glm::dot(travel, travel) > teleportSq) e.prev = e.cur;
+        e.moved = e.prev.min != lo || e.prev.max != hi;
+        e.swept.min = glm::min(e.prev.min, lo);
+        e.swept.max = glm::max(e.prev.max, hi);
     }
 
     // Sort and sweep along the road: the order barely changes between steps, so insertion sort is
