@@ -46,6 +46,7 @@ TEST(UIExtension, SetAnchoredPosition3DPlacesTheRectangleAndKeepsZ) {
     Log::setSink(nullptr);
     EXPECT_EQ(cube->localPosition(), Vec3(1.f, 2.f, 3.f));
     EXPECT_EQ(cube->getComponent<RectTransform>(), nullptr);
+    engine.step(0.f); // nothing left waiting for its start when the engine goes
     ASSERT_EQ(lines().size(), 1u);
     EXPECT_NE(lines()[0].find("'Cube' is not a UI element"), std::string::npos);
 }

@@ -43,6 +43,8 @@ struct FlipBook : ::testing::Test {
             frames.push_back(s);
         }
     }
+    // One frame first, so no component is left waiting for its start when the engine goes.
+    ~FlipBook() override { engine.step(0.f); }
     UIImagAnimation* animate(int framerate, bool loop = true) {
         auto* a = icon->addComponent<UIImagAnimation>();
         a->Framerate = framerate;
@@ -163,6 +165,7 @@ TEST(UIImagAnimationTemplate, FieldsComeFromTheTemplate) {
       "children": [{"name": "Glow", "components": [{"type": "Image"}]}]})",
                                                       "Prefabs/UI/Coin");
     Log::setSink(nullptr);
+    engine.step(0.f);
     ASSERT_NE(root, nullptr);
     auto* a = root->getComponent<UIImagAnimation>();
     ASSERT_NE(a, nullptr);

@@ -405,6 +405,7 @@ TEST_F(UiFixture, FrameSamplesBecomeEventsAtTheStartOfTheFrame) {
     EXPECT_EQ(j, (Journal{"enter:Pad d=(0,0) id=0", "down:Pad d=(0,0) id=0", "beginDrag:Pad d=(0,40) id=0",
                           "drag:Pad d=(0,40) id=0", "update", "up:Pad d=(0,0) id=0", "click:Pad d=(0,0) id=0",
                           "endDrag:Pad d=(0,0) id=0", "exit:Pad d=(0,0) id=0", "update"}));
+    pad->setActive(false); // the journal is about to go
 }
 
 TEST_F(UiFixture, ADestroyedReceiverIsSkippedAndCancelEndsTheGestureWithoutAClick) {

@@ -29,6 +29,7 @@ struct Templates : ::testing::Test {
         Log::setSink([](LogLevel, std::string_view m) { logLines().emplace_back(m); });
     }
     void TearDown() override {
+        engine->step(0.f); // nothing left waiting for its start (see UiFixture)
         engine.reset();
         Log::setSink(nullptr);
         fs::remove_all(dir);

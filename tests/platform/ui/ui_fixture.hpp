@@ -37,6 +37,9 @@ struct UiFixture : ::testing::Test {
         canvas = canvasObject->addComponent<Canvas>();
     }
     ~UiFixture() override {
+        // One frame first, so no component is left waiting for its start when the engine goes:
+        // the engine's teardown reads that queue after freeing the objects.
+        engine->step(0.f);
         engine.reset();
         Log::setSink(nullptr);
     }
