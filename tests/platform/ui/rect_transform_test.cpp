@@ -8,7 +8,7 @@ namespace {
 
 struct RectCase {
     const char* name;
-    UiFixture::Spec spec;
+    UiFixture::Place place;
     UiRect inParent; // canvas units, relative to the canvas centre
     UiRect onScreen; // pixels
 };
@@ -44,16 +44,16 @@ const RectCase kRectCases[] = {
 
 TEST_P(RectMaths, RectInParentAndOnScreen) {
     const RectCase& c = GetParam();
-    Object* o = element("E", nullptr, c.spec);
+    Object* o = element("E", nullptr, c.place);
     auto& rt = *o->getComponent<RectTransform>();
     expectRect(rt.rect(), c.inParent, "rect");
     expectRect(rt.screenRect(), c.onScreen, "screenRect");
     // The transform agrees: local position is the pivot, world position the pivot's pixel.
     const UiRect r = rt.rect();
-    const Vec2 pivot = r.min() + c.spec.pivot * r.size();
+    const Vec2 pivot = r.min() + c.place.pivot * r.size();
     EXPECT_NEAR(o->localPosition().x, pivot.x, 1e-3f);
     EXPECT_NEAR(o->localPosition().y, pivot.y, 1e-3f);
-    const Vec2 pivotPx = c.onScreen.min() + c.spec.pivot * c.onScreen.size();
+    const Vec2 pivotPx = c.onScreen.min() + c.place.pivot * c.onScreen.size();
     EXPECT_NEAR(o->position().x, pivotPx.x, 1e-3f);
     EXPECT_NEAR(o->position().y, pivotPx.y, 1e-3f);
     EXPECT_TRUE(rt.contains(c.onScreen.center()));

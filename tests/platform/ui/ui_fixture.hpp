@@ -44,11 +44,11 @@ struct UiFixture : ::testing::Test {
         Log::setSink(nullptr);
     }
 
-    struct Spec {
+    struct Place {
         Vec2 anchorMin{0.5f}, anchorMax{0.5f}, pivot{0.5f}, position{0.f}, size{100.f, 100.f};
     };
     // A rectangle with an image (so it can be hit), laid out in canvas units.
-    Object* element(const std::string& name, Object* parent, const Spec& s, bool withImage = true) {
+    Object* element(const std::string& name, Object* parent, const Place& s, bool withImage = true) {
         Object* o = engine->createObject(name, parent ? parent : canvasObject);
         auto& rt = RectTransform::of(*o);
         rt.anchorMin(s.anchorMin);
