@@ -318,6 +318,15 @@ void Engine::removeDestroyed() {
                        list.end());
             compactComponents_ = true;
         }
+        // Nothing may keep pointing at what is about to be freed.
+        {
+            std::unordered_set<const Component*> gone(lone.begin(), lone.end());
+            for (auto* o : dead)
+                for (auto& owned : o->components_) gone.insert(owned.get());
+            pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(),
+                                               [&](Component* c) { return gone.count(c) != 0; }),
+                                pendingStart_.end());
+        }
         for (auto* o : tops)
             if (!o->parent_ || !seen.count(o->parent_)) eraseRoot(o);
         for (auto* o : dead) {
@@ -341,9 +350,6 @@ void Engine::removeDestroyed() {
             ++w;
         }
         components_.resize(w);
-        pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(),
-                                           [](Component* c) { return c->destroyed_; }),
-                            pendingStart_.end());
         compactComponents_ = false;
     }
 }

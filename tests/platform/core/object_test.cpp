@@ -286,3 +286,16 @@ TEST(Frame, FixedStepsFollowGameTimeAndFrameTimeIsClamped) {
     engine.step(0.1f);
     EXPECT_NEAR(engine.deltaTime(), 0.05f, 1e-6);
 }
+
+TEST(Lifecycle, ObjectsMadeAndDestroyedBeforeAnyFrameAreFreedCleanly) {
+    // Components that never reached their start must not be touched once freed.
+    struct Idle : Component {};
+    auto engine = std::make_unique<Engine>();
+    Object* a = engine->createObject("a");
+    a->addComponent<Idle>();
+    engine->destroy(a);
+    engine->step(0.f);
+    engine->createObject("b")->addComponent<Idle>();
+    engine.reset();
+    SUCCEED();
+}
