@@ -34,6 +34,10 @@ TimerId Timers::schedule(double due, float interval, bool repeating, std::functi
         index = free_.back();
         free_.pop_back();
     } else {
+        if (slots_.size() >= (std::size_t(1) << kSlotBits)) {
+            Log::error("too many timers pending; this one is dropped");
+            return 0;
+        }
         index = std::uint32_t(slots_.size());
         slots_.emplace_back();
     }
@@ -44,17 +48,55 @@ TimerId Timers::schedule(double due, float interval, bool repeating, std::functi
     s.repeating = repeating;
     s.live = true;
     ++live_;
-    push(Entry{due, nextOrder_++, index, s.generation});
+    push(entryFor(index, due));
     return makeId(index, s.generation);
 }
 
+Timers::Entry Timers::entryFor(std::uint32_t index, double due) {
+    const Entry e{due, (nextOrder_++ << kSlotBits) | index};
+    slots_[index].entry = e.key;
+    return e;
+}
+
 void Timers::push(const Entry& e) {
-    if (advancing_) {
-        incoming_.push_back(e);
-        return;
-    }
+    if (advancing_) incoming_.push_back(e);
+    else heapPush(e);
+}
+
+void Timers::heapPush(const Entry& e) {
+    std::size_t i = heap_.size();
     heap_.push_back(e);
-    std::push_heap(heap_.begin(), heap_.end(), Later{});
+    while (i > 0) {
+        const std::size_t parent = (i - 1) / 4;
+        if (!before(e, heap_[parent])) break;
+        heap_[i] = heap_[parent];
+        i = parent;
+    }
+    heap_[i] = e;
+}
+
+void Timers::siftDown(std::size_t i, Entry e) {
+    const std::size_t n = heap_.size();
+    for (;;) {
+        const std::size_t first = 4 * i + 1;
+        if (first >= n) break;
+        std::size_t best = first;
+        const std::size_t end = std::min(first + 4, n);
+        for (std::size_t c = first + 1; c < end; ++c)
+            if (before(heap_[c], heap_[best])) best = c;
+        if (!before(heap_[best], e)) break;
+        heap_[i] = heap_[best];
+        i = best;
+    }
+    heap_[i] = e;
+}
+
+Timers::Entry Timers::heapPop() {
+    const Entry top = heap_.front();
+    const Entry last = heap_.back();
+    heap_.pop_back();
+    if (!heap_.empty()) siftDown(0, last);
+    return top;
 }
 
 void Timers::release(std::uint32_t index) {
@@ -62,15 +104,16 @@ void Timers::release(std::uint32_t index) {
     s.live = false;
     s.fn = nullptr;
     s.ownerAlive.reset();
-    // A new generation turns every outstanding id and heap entry of this slot stale at once.
+    s.entry = 0;
+    // A new generation turns every outstanding id of this slot stale at once.
     if (++s.generation == 0) s.generation = 1;
     free_.push_back(index);
     --live_;
 }
 
 bool Timers::valid(const Entry& e) const {
-    const Slot& s = slots_[e.slot];
-    return s.live && s.generation == e.generation;
+    const Slot& s = slots_[slotOf(e)];
+    return s.live && s.entry == e.key;
 }
 
 bool Timers::cancel(TimerId id) {
@@ -103,7 +146,8 @@ void Timers::cancelAll() {
 void Timers::compact() {
     heap_.erase(std::remove_if(heap_.begin(), heap_.end(), [this](const Entry& e) { return !valid(e); }),
                 heap_.end());
-    std::make_heap(heap_.begin(), heap_.end(), Later{});
+    if (heap_.size() < 2) return;
+    for (std::size_t i = (heap_.size() - 2) / 4 + 1; i-- > 0;) siftDown(i, heap_[i]);
 }
 
 void Timers::advance(double now) {
@@ -111,21 +155,20 @@ void Timers::advance(double now) {
     advancing_ = true;
     const double limit = now + kDueTolerance;
     while (!heap_.empty() && heap_.front().due <= limit) {
-        std::pop_heap(heap_.begin(), heap_.end(), Later{});
-        const Entry e = heap_.back();
-        heap_.pop_back();
+        const Entry e = heapPop();
         if (!valid(e)) continue;
 
-        Slot& s = slots_[e.slot];
+        const std::uint32_t index = slotOf(e);
+        Slot& s = slots_[index];
         if (s.ownerAlive && !*s.ownerAlive) {
-            release(e.slot);
+            release(index);
             continue;
         }
         // The callback runs from a local: it may schedule timers (growing slots_) or cancel itself.
         std::function<void()> fn = std::move(s.fn);
         const bool repeating = s.repeating;
         const float interval = s.interval;
-        if (!repeating) release(e.slot);
+        if (!repeating) release(index);
         try {
             fn();
         } catch (const std::exception& ex) {
@@ -133,23 +176,16 @@ void Timers::advance(double now) {
         } catch (...) {
             Log::error("timer callback failed with an unknown exception");
         }
-        if (!repeating) continue;
-        if (!valid(e)) continue; // cancelled from inside its own callback
-        Slot& again = slots_[e.slot];
-        again.fn = std::move(fn);
-        const Entry next{interval > 0.f ? e.due + double(interval) : now, nextOrder_++, e.slot, e.generation};
+        if (!repeating || !valid(e)) continue; // one-shot, or cancelled from inside its own callback
+        slots_[index].fn = std::move(fn);
         if (interval > 0.f) {
             // Still owed this frame: fire again now, so a late frame catches up interval by interval.
-            heap_.push_back(next);
-            std::push_heap(heap_.begin(), heap_.end(), Later{});
+            heapPush(entryFor(index, e.due + double(interval)));
         } else {
-            incoming_.push_back(next);
+            incoming_.push_back(entryFor(index, now));
         }
     }
-    for (const Entry& e : incoming_) {
-        heap_.push_back(e);
-        std::push_heap(heap_.begin(), heap_.end(), Later{});
-    }
+    for (const Entry& e : incoming_) heapPush(e);
     incoming_.clear();
     advancing_ = false;
     if (heap_.size() > 64 && heap_.size() > 4 * live_) compact();

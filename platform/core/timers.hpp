@@ -43,28 +43,32 @@ private:
     struct Slot {
         std::function<void()> fn;
         std::shared_ptr<bool> ownerAlive; // null: no owner
+        std::uint64_t entry = 0;          // key of the one heap entry that still speaks for this slot
         float interval = 0.f;             // > 0 repeats; < 0 repeats every frame
         std::uint32_t generation = 1;
         bool live = false;
         bool repeating = false;
     };
+    // 16 bytes, so four children share a cache line in the 4-ary heap below.
     struct Entry {
         double due;
-        std::uint64_t order; // scheduling order, breaks ties
-        std::uint32_t slot;
-        std::uint32_t generation;
+        std::uint64_t key; // scheduling order above kSlotBits, slot below: ties go by order
     };
-    struct Later {
-        bool operator()(const Entry& a, const Entry& b) const {
-            return a.due != b.due ? a.due > b.due : a.order > b.order;
-        }
-    };
+    static constexpr int kSlotBits = 24;
+    static bool before(const Entry& a, const Entry& b) {
+        return a.due < b.due || (a.due == b.due && a.key < b.key);
+    }
 
     TimerId schedule(double due, float interval, bool repeating, std::function<void()> fn,
                      const Lifetime* owner);
+    Entry entryFor(std::uint32_t slot, double due);
     void push(const Entry& e);
+    void heapPush(const Entry& e);
+    Entry heapPop();
+    void siftDown(std::size_t i, Entry e);
     void release(std::uint32_t slot);
     bool valid(const Entry& e) const;
+    static std::uint32_t slotOf(const Entry& e) { return std::uint32_t(e.key & ((1u << kSlotBits) - 1)); }
     void compact();
     static TimerId makeId(std::uint32_t slot, std::uint32_t generation) {
         return (TimerId(generation) << 32) | slot;
@@ -73,9 +77,9 @@ private:
     Engine& engine_;
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> free_;
-    std::vector<Entry> heap_;     // min-heap on (due, order); cancelled entries linger until popped
+    std::vector<Entry> heap_;     // 4-ary min-heap on (due, order); cancelled entries linger until popped
     std::vector<Entry> incoming_; // scheduled during advance(): joins the heap afterwards
-    std::uint64_t nextOrder_ = 0;
+    std::uint64_t nextOrder_ = 1;
     std::size_t live_ = 0;
     bool advancing_ = false;
 };

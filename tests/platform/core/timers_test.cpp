@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -173,6 +175,20 @@ TEST_F(TimersTest, ManyScheduledAndCancelledKeepCountAndOrder) {
     // Later i was scheduled with a shorter delay, so it fires first.
     EXPECT_TRUE(std::is_sorted(order.rbegin(), order.rend()));
     EXPECT_EQ(order.front() % 2, 1);
+
+    // Cancelling most of them sweeps the stale entries out; the survivors keep their order.
+    ids.clear();
+    order.clear();
+    for (int i = 0; i < 1000; ++i) ids.push_back(timers.after(0.001f * float(i % 7) + 0.01f, [&order, i] { order.push_back(i); }));
+    for (int i = 0; i < 1000; ++i)
+        if (i % 10 != 0) timers.cancel(ids[std::size_t(i)]);
+    EXPECT_EQ(timers.count(), 100u);
+    frames(1, 0.1f);
+    ASSERT_EQ(order.size(), 100u);
+    // Due by (i % 7), ties by scheduling order.
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end(), [](int a, int b) {
+        return a % 7 != b % 7 ? a % 7 < b % 7 : a < b;
+    }));
 }
 
 } // namespace
