@@ -1,12 +1,10 @@
 // orchard-run: the game's executable.
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "app/boot.hpp"
 #include "app/cli.hpp"
-#include "platform/core/engine.hpp"
 #include "platform/core/log.hpp"
 #include "platform/headless/headless.hpp"
 
@@ -28,32 +26,22 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    const std::string dataDir = opt.dataDir.empty() ? orchard::defaultDataDir() : opt.dataDir;
-    std::error_code ec;
-    std::filesystem::create_directories(dataDir, ec);
-    if (ec) {
-        std::fprintf(stderr, "orchard-run: cannot use data directory %s: %s\n", dataDir.c_str(), ec.message().c_str());
+    std::string error;
+    auto app = orchard::boot(opt, error);
+    if (!app) {
+        std::fprintf(stderr, "orchard-run: %s\n", error.c_str());
         return 1;
     }
-    if (!Log::setFile(dataDir + "/orchard-run.log"))
-        Log::warning(cat("cannot open the log file in ", dataDir, "; logging to the console only"));
+    if (!opt.headless) Log::warning("this build has no desktop window yet; running headless");
 
-    bool headless = opt.headless;
-    if (!headless) {
-        Log::warning("this build has no desktop window yet; running headless");
-        headless = true;
-    }
-
-    EngineOptions engineOptions;
-    engineOptions.seed = opt.seed;
-    engineOptions.assetDir = ORCHARD_ASSET_DIR;
-    Engine engine(engineOptions);
+    Engine& engine = *app->engine;
     engine.registerScene(0, "Game", [](Engine& e) { e.createObject("Game"); });
     engine.loadScene(0);
 
     HeadlessRunner runner(engine);
     const std::uint64_t ran = runner.frames(opt.frames.value_or(kDefaultHeadlessFrames));
     Log::info(cat("orchard-run: ran ", ran, " frames, ", engine.time(), " s of game time"));
+    app.reset();
     Log::setFile("");
     return 0;
 }

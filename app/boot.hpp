@@ -1,0 +1,31 @@
+#pragma once
+// Assembly of the game process: settings, data directory, stores, analytics, the engine and every
+// component type that scene and template data may name.
+#include <memory>
+#include <string>
+
+#include "app/cli.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/core/resources.hpp"
+#include "platform/core/settings.hpp"
+#include "platform/outside/analytics.hpp"
+#include "platform/storage/data_dir.hpp"
+
+namespace orchard {
+
+struct App {
+    platform::Settings settings;
+    std::string dataDir;
+    std::unique_ptr<platform::DataStores> stores;
+    std::unique_ptr<platform::Engine> engine;
+    std::unique_ptr<platform::AnalyticsLog> analytics;
+    ~App();
+};
+
+// The settings file: $ORCHARD_SETTINGS when set, else the committed defaults.
+std::string settingsPath();
+void registerAllComponents(platform::ComponentRegistry& registry);
+// Null (with `error` set) when the data directory cannot be used.
+std::unique_ptr<App> boot(const CliOptions& options, std::string& error);
+
+} // namespace orchard
