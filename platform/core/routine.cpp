@@ -67,6 +67,7 @@ Routines::Routines(Engine& engine) : engine_(engine) {}
 
 Routines::~Routines() {
     closing_ = true;
+    depth_ = 1; // nothing is erased while the frames go
     for (std::size_t i = 0; i < tasks_.size(); ++i) finish(*tasks_[i]);
 }
 
@@ -86,9 +87,15 @@ RoutineId Routines::start(Routine routine, const Lifetime* owner) {
     }
     tasks_.push_back(std::move(owned));
     ++live_;
-    // Tasks are only erased at the end of advance(), so `task` outlives this call.
+    enter(); // keeps `task` in place until we are done with it
     resume(task);
-    return task.retired ? 0 : task.id;
+    const RoutineId id = task.retired ? 0 : task.id;
+    leave();
+    return id;
+}
+
+void Routines::leave() {
+    if (--depth_ == 0 && dirty_) collect();
 }
 
 void Routines::resume(RoutineTask& task) {
@@ -155,28 +162,34 @@ void Routines::finish(RoutineTask& task) {
 bool Routines::stop(RoutineId id) {
     RoutineTask* task = find(id);
     if (!task || task->retired) return false;
+    enter();
     retire(*task);
     if (!task->resuming) finish(*task);
+    leave();
     return true;
 }
 
 void Routines::stopOwner(const Lifetime* owner) {
     if (!owner || perOwner_.find(owner) == perOwner_.end()) return;
+    enter();
     for (std::size_t i = 0; i < tasks_.size(); ++i) {
         RoutineTask& task = *tasks_[i];
         if (task.owner != owner || task.retired) continue;
         retire(task);
         if (!task.resuming) finish(task);
     }
+    leave();
 }
 
 void Routines::stopAll() {
+    enter();
     for (std::size_t i = 0; i < tasks_.size(); ++i) {
         RoutineTask& task = *tasks_[i];
         if (task.retired) continue;
         retire(task);
         if (!task.resuming) finish(task);
     }
+    leave();
 }
 
 bool Routines::running(RoutineId id) const {
@@ -192,7 +205,7 @@ RoutineTask* Routines::find(RoutineId id) const {
 }
 
 void Routines::advance() {
-    ++advancing_;
+    enter();
     const std::uint64_t frame = engine_.frameCount();
     const double now = engine_.time();
     // Routines started during this pass ran up to their first wait already; they wait for the next.
@@ -237,7 +250,7 @@ void Routines::advance() {
         }
         if (ready) resume(task);
     }
-    if (--advancing_ == 0 && dirty_) collect();
+    leave();
 }
 
 void Routines::collect() {

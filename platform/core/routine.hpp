@@ -144,6 +144,8 @@ private:
     void retire(detail::RoutineTask& task);
     void finish(detail::RoutineTask& task);
     void report(const detail::RoutineTask& task, std::string_view what) const;
+    void enter() { ++depth_; }
+    void leave();
     void collect();
     detail::RoutineTask* find(RoutineId id) const;
 
@@ -152,7 +154,9 @@ private:
     std::unordered_map<const Lifetime*, std::size_t> perOwner_; // lets stopOwner skip the many owners with none
     RoutineId nextId_ = 1;
     std::size_t live_ = 0;
-    int advancing_ = 0;
+    // Calls in progress (start, stop, advance, nested in any order): finished tasks are erased only
+    // when the outermost one returns, so no loop or reference ever sees the list shift.
+    int depth_ = 0;
     bool dirty_ = false;
     bool closing_ = false;
 };

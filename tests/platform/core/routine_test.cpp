@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -285,6 +287,45 @@ TEST_F(RoutineTest, StoppingAnotherRoutineFromInsideOneIsSafe) {
     frames(3);
     EXPECT_EQ(log, Seq{"killer done"}); // stopped before its turn in the same pass
     EXPECT_TRUE(victimLocal);
+}
+
+// Runs an action when the routine frame holding it is destroyed.
+struct OnDestroy {
+    std::function<void()> action;
+    ~OnDestroy() { action(); }
+};
+
+TEST_F(RoutineTest, LocalsDestroyedOnStopMayThemselvesStopAndStartRoutines) {
+    Object* owner = engine.createObject("owner");
+    bool siblingLocal = false;
+    int replacementPasses = 0;
+    RoutineId sibling = 0, replacement = 0;
+    auto forever = [&](bool* local) -> Routine {
+        Guard g{local};
+        for (;;) co_await NextFrame{};
+    };
+    auto counting = [&]() -> Routine {
+        for (;;) {
+            co_await NextFrame{};
+            ++replacementPasses;
+        }
+    };
+    auto leader = [&]() -> Routine {
+        OnDestroy cleanup{[&] {
+            routines.stop(sibling);
+            replacement = routines.start(counting());
+        }};
+        for (;;) co_await NextFrame{};
+    };
+    routines.start(leader(), owner);
+    sibling = routines.start(forever(&siblingLocal), owner);
+    frames(1);
+    routines.stopOwner(owner);
+    EXPECT_TRUE(siblingLocal);
+    EXPECT_TRUE(routines.running(replacement));
+    EXPECT_EQ(routines.count(), 1u);
+    frames(2);
+    EXPECT_EQ(replacementPasses, 2);
 }
 
 // A component running one endless routine; counts passes.
