@@ -243,12 +243,42 @@ void PhysicsWorld::fixedStep(float step) {
     stepping_ = false;
 }
 
+bool PhysicsWorld::unchanged(const Entry& e, const Bounds& local) {
+    if (e.chainLength == 0 || local.center != e.local.center || local.size != e.local.size) return false;
+    const Object* o = e.chain[0].object;
+    for (int i = 0; i < e.chainLength; ++i, o = o->parent()) {
+        const Entry::Link& link = e.chain[i];
+        if (o != link.object || o->localPosition() != link.position || o->localRotation() != link.rotation ||
+            o->localScale() != link.scale)
+            return false;
+    }
+    return o == nullptr; // and nothing was put above the chain since
+}
+
+void PhysicsWorld::remember(Entry& e, const Bounds& local) {
+    e.local = local;
+    e.chainLength = 0;
+    int n = 0;
+    for (const Object* o = &e.collider->object(); o; o = o->parent(), ++n) {
+        if (n == Entry::kCachedDepth) return; // too deep to be worth checking: always recomputed
+        e.chain[n] = {o, o->localPosition(), o->localRotation(), o->localScale()};
+    }
+    e.chainLength = n;
+}
+
 void PhysicsWorld::refreshBoxes() {
     const float teleportSq = teleportDistance_ * teleportDistance_;
     for (auto& e : entries_) {
         Collider& c = *e.collider;
-        const auto pose = worldPose(c.object());
         const Bounds local = c.localBox();
+        if (e.hasPrev && unchanged(e, local)) {
+            e.prev = e.cur;
+            e.moved = false;
+            e.swept = e.cur;
+            continue;
+        }
+        remember(e, local);
+        const auto pose = worldPose(c.object());
         Vec3 lo, hi;
         if (c.shape() == ColliderShape::Sphere) {
             e.sphereCenter = pose.apply(local.center);

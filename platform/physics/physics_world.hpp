@@ -54,6 +54,18 @@ private:
         float sphereRadius = 0.f;
         bool hasPrev = false;
         bool moved = false;
+        // What the boxes were worked out from: most colliders stand still, and comparing their
+        // transform chain is far cheaper than recomputing it.
+        struct Link {
+            const Object* object = nullptr;
+            Vec3 position{0.f};
+            Quat rotation{1.f, 0.f, 0.f, 0.f};
+            Vec3 scale{1.f};
+        };
+        static constexpr int kCachedDepth = 3;
+        Link chain[kCachedDepth];
+        int chainLength = 0; // 0: not cached (too deep, or not worked out yet)
+        Bounds local;
     };
     struct Contact {
         std::uint64_t key;
@@ -75,6 +87,8 @@ private:
     void dropContactsOf(const Collider& c);
     void compact();
     void refreshBoxes();
+    static bool unchanged(const Entry& e, const Bounds& local);
+    static void remember(Entry& e, const Bounds& local);
     void findContacts(std::vector<Enter>& found);
     bool meets(const Entry& x, const Entry& y, float& when) const;
     void deliver(const Enter& e);

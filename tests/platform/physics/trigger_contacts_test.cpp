@@ -419,3 +419,57 @@ TEST(ColliderShapes, BodyAndTriggerFlagsComeFromTheRightPlaces) {
     EXPECT_TRUE(loose->getComponent<Collider>()->isTrigger());
     EXPECT_FALSE(p.collider->isTrigger());
 }
+
+TEST(ColliderShapes, AChangeAnywhereAboveAColliderMovesIt) {
+    struct Case {
+        const char* name;
+        // Trigger `chain` deep (1 = a root object), first 10 units away from the runner along x
+        // through its own offset; then `change` is applied and it must reach the runner.
+        int depth;
+        std::function<void(Object* trigger, Scene&)> change;
+    };
+    auto ancestor = [](Object* o, int up) {
+        for (int i = 0; i < up; ++i) o = o->parent();
+        return o;
+    };
+    const Case cases[] = {
+        {"the object itself", 1, [](Object* t, Scene&) { t->localPosition({0, 0.5f, 0}); }},
+        {"its parent", 2, [ancestor](Object* t, Scene&) { ancestor(t, 1)->localPosition({-10, 0, 0}); }},
+        {"its grandparent", 3, [ancestor](Object* t, Scene&) { ancestor(t, 2)->localPosition({-10, 0, 0}); }},
+        {"far up the tree", 5, [ancestor](Object* t, Scene&) { ancestor(t, 4)->localPosition({-10, 0, 0}); }},
+        {"a parent's turn", 2,
+         [ancestor](Object* t, Scene&) {
+             Object* pivot = ancestor(t, 1);
+             pivot->localPosition({5, 0, 0});
+             t->localPosition({5, 0.5f, 0}); // still 10 out, the pivot halfway
+             pivot->localEulerAngles({0, 180, 0});
+         }},
+        {"a parent's scale", 2, [ancestor](Object* t, Scene&) { ancestor(t, 1)->localScale(Vec3(0.02f)); }},
+        {"moved under another parent, same local pose", 2,
+         [](Object* t, Scene& s) {
+             Object* other = s.engine.createObject("Other");
+             other->localPosition({-10, 0, 0});
+             t->setParent(other);
+         }},
+        {"its collider grown", 1,
+         [](Object* t, Scene&) { t->getComponent<BoxCollider>()->size({30, 1, 1}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        auto p = s.player({0, 0, 0});
+        Object* parent = nullptr;
+        for (int i = 1; i < c.depth; ++i) parent = s.engine.createObject("Level" + std::to_string(i), parent);
+        Object* gate = s.engine.createObject("Gate", parent);
+        gate->localPosition({10, 0.5f, 0});
+        gate->addComponent<BoxCollider>()->isTrigger(true);
+        gate->addComponent<Recorder>();
+        s.step(3);
+        ASSERT_EQ(heardBy(gate), 0);
+        c.change(gate, s);
+        // Put far from where it was, it is not swept on the way: only where it lands counts.
+        s.step();
+        EXPECT_EQ(heardBy(gate), 1);
+        EXPECT_EQ(heardBy(p.entity), 1);
+    }
+}
