@@ -64,9 +64,6 @@ struct LogCapture {
 
 struct Scene {
     Engine engine{EngineOptions{7, "", {}}};
-    // Components still waiting for their start hook when the engine goes are read after they are
-    // freed (the engine's start queue outlives them); a last empty frame starts them first.
-    ~Scene() { engine.step(0.f); }
 
     PhysicsWorld& world() { return engine.system<PhysicsWorld>(); }
     void step(int n = 1) {
