@@ -1,0 +1,3 @@
+#include "game/audio/m_audio_manager.hpp"
+#include "platform/core/resources.hpp"
+void registerGameAudioComponents(platform::ComponentRegistry&) {}

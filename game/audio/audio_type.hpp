@@ -1,0 +1,28 @@
+#pragma once
+// Every sound the game plays, music and effects.
+enum class AUDIOTYPE : int {
+    IdleBGM = 0,
+    PlayBGM = 1,
+    GoldDurianBGM = 2,
+    ButtonClick = 3,
+    Die = 4,
+    Fail = 5,
+    CutFruit = 6,
+    CutGoldDurian = 7,
+    StartGame = 8,
+    Win = 9,
+    End = 10,
+    OpenShop = 11,
+    BuySuccess = 12,
+    BuyFail = 13,
+    Stone = 14,
+    Lightning = 15,
+    GoldDurian_In = 16,
+    GoldDurian_Start = 17,
+    GoldDurian_End = 18,
+    GoldDurian_GetCoin = 19,
+    LoadingEnd = 20,
+    Bomb = 21,
+    CutPotion = 22,
+    GetSkin = 23,
+};

@@ -1,0 +1,3 @@
+#include "game/scene/camera_controller.hpp"
+#include "platform/core/resources.hpp"
+void registerSceneHelperComponents(platform::ComponentRegistry&) {}
