@@ -1,0 +1,317 @@
+#include "server/cli.hpp"
+
+#include <csignal>
+#include <cstdlib>
+#include <iomanip>
+#include <iostream>
+#include <ostream>
+#include <pthread.h>
+#include <thread>
+
+#include "platform/core/log.hpp"
+#include "platform/core/settings.hpp"
+#include "server/reward_server.hpp"
+#include "server/reward_store.hpp"
+
+#ifndef REWARD_SERVER_REPO_DIR
+#define REWARD_SERVER_REPO_DIR "."
+#endif
+
+namespace reward_server {
+
+using platform::cat;
+
+namespace {
+
+const char* const kUsage = R"(usage:
+  reward-server [--listen HOST:PORT] [--data-dir DIR] [--tls-cert FILE --tls-key FILE] [--plain]
+                [--settings FILE] [--country China|Foreign] [--threads N] [--allow-remote]
+  reward-server admin [--data-dir DIR] flag|block|unflag DEVICE_ID
+  reward-server admin [--data-dir DIR] users
+  reward-server admin [--data-dir DIR] withdrawals
+
+Serves the reward SDK's calls (/time, /v2/user, /v2/config, /v2/cash, /v2/winning), also under
+/china/... and /foreign/... for a country of their own; unprefixed calls get --country.
+
+  --listen HOST:PORT   address to serve (default 127.0.0.1:8443; port 0 picks a free one and the
+                       chosen address is printed). Only loopback addresses are accepted unless
+                       --allow-remote is given: this is a development server.
+  --allow-remote       allow a non-loopback --listen address.
+  --data-dir DIR       database and reward configuration files (default <repo>/.local/reward-server;
+                       created). The configuration lives in DIR/config/Foreign.json and China.json,
+                       written from the built-in defaults on first start and re-read when edited.
+  --tls-cert, --tls-key  certificate and key for HTTPS (default server.crt and server.key in
+                       <repo>/.local/tls, or in $ORCHARD_CERT_DIR; scripts/setup makes them).
+  --plain              serve plain HTTP instead (development and load tests).
+  --settings FILE      settings file with package_id, reward_release_key, reward_package_iv and
+                       reward_country (default <repo>/config/settings.json; ORCHARD_<KEY>
+                       environment variables override it).
+  --country C          country answered on unprefixed paths (default: the reward_country setting).
+  --threads N          request threads (default: at least 64).
+
+Admin commands work on the same database as a running server; a flag takes effect at the
+player's next call. flag answers that player with 403 (warning screen), block with 401, unflag
+restores normal service.
+)";
+
+std::string repoPath(const char* relative) { return std::string(REWARD_SERVER_REPO_DIR) + "/" + relative; }
+
+std::string defaultDataDir() { return repoPath(".local/reward-server"); }
+
+std::string certDir() {
+    if (const char* dir = std::getenv("ORCHARD_CERT_DIR"); dir && *dir) return dir;
+    return repoPath(".local/tls");
+}
+
+// Display width in characters, so UTF-8 names keep the columns straight enough.
+std::size_t widthOf(const std::string& s) {
+    std::size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+void printTable(std::ostream& out, const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows,
+                const std::vector<bool>& rightAligned) {
+    std::vector<std::size_t> widths(header.size());
+    for (std::size_t i = 0; i < header.size(); ++i) widths[i] = widthOf(header[i]);
+    for (const auto& row : rows)
+        for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], widthOf(row[i]));
+    auto line = [&](const std::vector<std::string>& cells) {
+        std::string text;
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            std::string pad(widths[i] - widthOf(cells[i]), ' ');
+            if (i) text += "  ";
+            text += rightAligned[i] ? pad + cells[i] : (i + 1 < cells.size() ? cells[i] + pad : cells[i]);
+        }
+        out << text << "\n";
+    };
+    line(header);
+    for (const auto& row : rows) line(row);
+}
+
+std::string amount(std::int64_t hundredths) {
+    std::string cents = std::to_string(std::abs(hundredths % 100));
+    if (cents.size() < 2) cents.insert(cents.begin(), '0');
+    return cat(hundredths < 0 ? "-" : "", std::abs(hundredths / 100), ".", cents);
+}
+
+std::string dateTime(std::int64_t seconds) {
+    std::string t = utcDateTime(seconds);
+    t[10] = ' ';
+    t.pop_back();
+    return t;
+}
+
+int admin(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    std::string dataDir = defaultDataDir();
+    std::vector<std::string> words;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--data-dir" && i + 1 < args.size()) dataDir = args[++i];
+        else if (args[i] == "--help" || args[i] == "-h") {
+            out << kUsage;
+            return 0;
+        } else if (args[i].rfind("--", 0) == 0) {
+            err << "reward-server admin: unknown option " << args[i] << "\n" << kUsage;
+            return 2;
+        } else words.push_back(args[i]);
+    }
+    if (words.empty()) {
+        err << "reward-server admin: say what to do\n" << kUsage;
+        return 2;
+    }
+    const std::string& what = words[0];
+    const bool setsFlag = what == "flag" || what == "block" || what == "unflag";
+    if (!(setsFlag && words.size() == 2) && !((what == "users" || what == "withdrawals") && words.size() == 1)) {
+        err << "reward-server admin: unknown command\n" << kUsage;
+        return 2;
+    }
+    // A mistyped folder must not quietly start a second, empty database.
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dataDir, ec)) {
+        err << "reward-server admin: data folder " << dataDir << " does not exist\n";
+        return 1;
+    }
+    auto store = RewardStore::open((std::filesystem::path(dataDir) / "reward.sqlite").string());
+    if (!store) {
+        err << "reward-server admin: the database in " << dataDir << " cannot be opened\n";
+        return 1;
+    }
+    if (setsFlag) {
+        const std::string& device = words[1];
+        if (device.empty() || device.size() > 128) {
+            err << "reward-server admin: that is not a device id\n";
+            return 2;
+        }
+        UserStatus status = what == "flag" ? UserStatus::Flagged : what == "block" ? UserStatus::Blocked : UserStatus::Normal;
+        auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+        if (!store->setStatus(device, status, now)) {
+            err << "reward-server admin: the flag could not be written\n";
+            return 1;
+        }
+        out << device << ": " << statusName(status) << "\n";
+        return 0;
+    }
+    if (what == "users") {
+        std::vector<std::vector<std::string>> rows;
+        for (const auto& u : store->users()) {
+            rows.push_back({u.deviceId, statusName(u.status), u.country.empty() ? "-" : u.country, amount(u.money),
+                            std::to_string(u.reward_count), std::to_string(u.video_count),
+                            std::to_string(u.interstitial_count), std::to_string(u.duration), std::to_string(u.day_count),
+                            std::to_string(u.syncs), u.invite.empty() ? "-" : u.invite,
+                            u.version.empty() ? "-" : u.version, dateTime(u.lastSeen)});
+        }
+        printTable(out,
+                   {"DEVICE_ID", "STATUS", "COUNTRY", "BALANCE", "CARDS", "VIDEOS", "INTERSTITIALS", "MINUTES", "DAYS",
+                    "SYNCS", "INVITE", "VERSION", "LAST_SEEN_UTC"},
+                   rows, {false, false, false, true, true, true, true, true, true, true, false, false, false});
+        out << rows.size() << (rows.size() == 1 ? " player\n" : " players\n");
+        return 0;
+    }
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& w : store->withdrawals()) {
+        rows.push_back({std::to_string(w.id), dateTime(w.at), w.deviceId, w.country, amount(w.amount), w.payAccount,
+                        w.email.empty() ? "-" : w.email});
+    }
+    printTable(out, {"ID", "REQUESTED_UTC", "DEVICE_ID", "COUNTRY", "AMOUNT", "PAY_ACCOUNT", "EMAIL"}, rows,
+               {true, false, false, false, true, false, false});
+    out << rows.size() << (rows.size() == 1 ? " withdrawal\n" : " withdrawals\n");
+    return 0;
+}
+
+} // namespace
+
+bool isLoopbackHost(const std::string& host) {
+    if (host == "localhost" || host == "::1") return true;
+    // 127.0.0.0/8 written as four decimal parts.
+    int parts[4];
+    char tail = 0;
+    if (std::sscanf(host.c_str(), "%d.%d.%d.%d%c", &parts[0], &parts[1], &parts[2], &parts[3], &tail) != 4) return false;
+    for (int p : parts)
+        if (p < 0 || p > 255) return false;
+    return parts[0] == 127;
+}
+
+bool parseListen(const std::string& text, std::string& host, int& port) {
+    std::string portText;
+    if (!text.empty() && text[0] == '[') {
+        auto close = text.find(']');
+        if (close == std::string::npos || close + 1 >= text.size() || text[close + 1] != ':') return false;
+        host = text.substr(1, close - 1);
+        portText = text.substr(close + 2);
+    } else {
+        auto colon = text.rfind(':');
+        if (colon == std::string::npos || text.find(':') != colon) return false;
+        host = text.substr(0, colon);
+        portText = text.substr(colon + 1);
+    }
+    if (host.empty() || portText.empty() || portText.size() > 5) return false;
+    for (char c : portText)
+        if (c < '0' || c > '9') return false;
+    port = std::stoi(portText);
+    return port <= 65535;
+}
+
+int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (!args.empty() && args[0] == "admin") return admin({args.begin() + 1, args.end()}, out, err);
+
+    ServerOptions options;
+    options.dataDir = defaultDataDir();
+    std::string listen = "127.0.0.1:8443";
+    std::string settingsFile = repoPath("config/settings.json");
+    std::string country, cert, key;
+    bool allowRemote = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= args.size()) return false;
+            into = args[++i];
+            return true;
+        };
+        std::string threads;
+        bool ok = true;
+        if (a == "--help" || a == "-h") {
+            out << kUsage;
+            return 0;
+        } else if (a == "--listen") ok = value(listen);
+        else if (a == "--data-dir") {
+            std::string dir;
+            ok = value(dir);
+            options.dataDir = dir;
+        } else if (a == "--tls-cert") ok = value(cert);
+        else if (a == "--tls-key") ok = value(key);
+        else if (a == "--plain") options.tls = false;
+        else if (a == "--settings") ok = value(settingsFile);
+        else if (a == "--country") ok = value(country);
+        else if (a == "--allow-remote") allowRemote = true;
+        else if (a == "--threads") {
+            ok = value(threads);
+            options.threads = ok ? std::atoi(threads.c_str()) : 0;
+            ok = ok && options.threads > 0 && options.threads <= 4096;
+        } else {
+            err << "reward-server: unknown argument " << a << "\n" << kUsage;
+            return 2;
+        }
+        if (!ok) {
+            err << "reward-server: " << a << " needs a valid value\n";
+            return 2;
+        }
+    }
+    if (!parseListen(listen, options.host, options.port)) {
+        err << "reward-server: --listen wants HOST:PORT, not " << listen << "\n";
+        return 2;
+    }
+    if (!isLoopbackHost(options.host) && !allowRemote) {
+        err << "reward-server: " << options.host
+            << " is not a loopback address; this development server only listens there unless --allow-remote is given\n";
+        return 2;
+    }
+    if (cert.empty() != key.empty()) {
+        err << "reward-server: --tls-cert and --tls-key go together\n";
+        return 2;
+    }
+    options.certFile = cert.empty() ? certDir() + "/server.crt" : cert;
+    options.keyFile = key.empty() ? certDir() + "/server.key" : key;
+
+    platform::Settings settings;
+    if (!settings.loadFile(settingsFile)) {
+        err << "reward-server: settings file " << settingsFile << " cannot be used\n";
+        return 1;
+    }
+    options.packageId = settings.text("package_id");
+    options.releaseKey = settings.text("reward_release_key");
+    options.packageIvHex = settings.text("reward_package_iv");
+    if (country.empty()) country = settings.text("reward_country", "Foreign");
+    if (!parseCountry(country, options.defaultCountry)) {
+        err << "reward-server: the country must be China or Foreign, not " << country << "\n";
+        return 2;
+    }
+
+    // Signals are taken by one waiting thread, so no handler runs inside the library's threads.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    RewardServer server(options);
+    if (!server.bind()) {
+        err << "reward-server: cannot start (see the log above)\n";
+        return 1;
+    }
+    out << "reward-server: listening on " << server.baseUrl() << " (" << countryName(options.defaultCountry)
+        << " by default, data in " << options.dataDir.string() << ")" << std::endl;
+
+    std::thread waiter([&] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        server.stop();
+    });
+    const bool served = server.serve();
+    pthread_kill(waiter.native_handle(), SIGTERM);
+    waiter.join();
+    out << "reward-server: stopped" << std::endl;
+    return served ? 0 : 1;
+}
+
+} // namespace reward_server

@@ -1,0 +1,87 @@
+#pragma once
+// The reference reward server: the five calls the reward SDK makes, over HTTPS (or plain HTTP for
+// development and load tests), with request and answer bodies in the package cipher.
+//
+//   GET  /time         plain {"time": seconds}
+//   POST /v2/user      sealed PostData in, sealed {"code","invite","Date"} out; 200, 401 blocked, 403 flagged
+//   GET  /v2/config    sealed GiftCard of the country
+//   POST /v2/cash      sealed DrawPostData in, sealed {"code"} out; stored once per identical request
+//   GET  /v2/winning   sealed RankingListData built from recent withdrawals
+//
+// The same calls are also served under "/china" and "/foreign", so one server can stand behind
+// both the domestic and the foreign base address; without a prefix the default country answers.
+// Anything the server cannot read (wrong fixed headers, a body that is too large, not the cipher,
+// not the expected JSON) gets 400 and nothing is stored.
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "server/gift_card_files.hpp"
+
+namespace httplib {
+class Server;
+}
+
+namespace reward_server {
+
+class RewardStore;
+
+struct ServerOptions {
+    std::string host = "127.0.0.1";
+    int port = 8443; // 0 picks a free port
+    std::filesystem::path dataDir;
+    bool tls = true;
+    std::string certFile, keyFile;
+    std::string packageId;
+    std::string releaseKey;   // secret: never logged
+    std::string packageIvHex; // secret: never logged
+    Country defaultCountry = Country::Foreign;
+    std::size_t maxBodyBytes = 64 * 1024;
+    int threads = 0; // 0 chooses from the machine
+    std::chrono::milliseconds configCheckEvery = std::chrono::seconds(1);
+};
+
+class RewardServer {
+public:
+    explicit RewardServer(ServerOptions options);
+    ~RewardServer();
+    RewardServer(const RewardServer&) = delete;
+    RewardServer& operator=(const RewardServer&) = delete;
+
+    // Opens the store, seeds the configuration files, makes the server and binds the address.
+    // False (logged) when any of that fails.
+    bool bind();
+    int port() const { return port_; }
+    // "http://127.0.0.1:PORT" or "https://..." once bound.
+    std::string baseUrl() const;
+
+    // Serves on the calling thread until stop(). False when it could not serve.
+    bool serve();
+    // bind() if needed, then serve from a background thread; returns once requests are accepted.
+    bool start();
+    // Safe from any thread, and more than once.
+    void stop();
+
+    RewardStore& store() { return *store_; }
+    GiftCardFiles& giftCards() { return *giftCards_; }
+
+    struct Impl;
+
+private:
+    ServerOptions options_;
+    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<RewardStore> store_;
+    std::unique_ptr<GiftCardFiles> giftCards_;
+    std::unique_ptr<httplib::Server> http_;
+    std::thread thread_;
+    int port_ = -1;
+};
+
+// The current date and time for answers, UTC: "yyyy-MM-dd" and "yyyy-MM-ddTHH:mm:ssZ".
+std::string utcDate(std::int64_t seconds);
+std::string utcDateTime(std::int64_t seconds);
+
+} // namespace reward_server

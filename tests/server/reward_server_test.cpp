@@ -1,0 +1,373 @@
+#include "server_fixture.hpp"
+
+#include <chrono>
+#include <fstream>
+
+#include "server/cli.hpp"
+#include "server/gift_card_files.hpp"
+
+using namespace server_test;
+using reward_server::Country;
+using reward_server::UserStatus;
+
+namespace {
+
+std::int64_t now() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+class Transports : public ServerFixture, public ::testing::WithParamInterface<bool> {};
+
+} // namespace
+
+// The whole start-up chain of the game, over plain HTTP and over HTTPS.
+TEST_P(Transports, ServesTheGamesCallsInOrder) {
+    const bool tls = GetParam();
+    if (tls && !std::filesystem::exists(certificateDir() / "cert.pem")) GTEST_SKIP() << "no openssl tool to make a certificate";
+    startServer(tls);
+    EXPECT_EQ(server_->baseUrl().rfind(tls ? "https://127.0.0.1:" : "http://127.0.0.1:", 0), 0u);
+
+    // Server time is plain JSON and needs no headers.
+    auto time = client_->Get("/time");
+    ASSERT_TRUE(time) << httplib::to_string(time.error());
+    EXPECT_EQ(time->status, 200);
+    Json t = Json::parse(time->body, nullptr, false);
+    ASSERT_TRUE(t.is_object());
+    ASSERT_TRUE(t["time"].is_number_integer());
+    EXPECT_NEAR(double(t["time"].get<std::int64_t>()), double(now()), 5.0);
+
+    auto user = post("/v2/user", postData().dump());
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->status, 200);
+    Json ret = open(user);
+    ASSERT_TRUE(ret.is_object()) << user->body;
+    EXPECT_EQ(ret["code"], 200);
+    EXPECT_EQ(ret["invite"].get<std::string>().size(), 8u);
+    EXPECT_EQ(ret["Date"].get<std::string>().size(), 20u); // 2024-05-20T18:40:00Z
+
+    auto config = get("/v2/config");
+    ASSERT_TRUE(config);
+    EXPECT_EQ(config->status, 200);
+    Json card = open(config);
+    ASSERT_TRUE(card.is_object());
+    EXPECT_EQ(card["code"], 200);
+
+    auto cash = post("/v2/cash", drawData().dump());
+    ASSERT_TRUE(cash);
+    EXPECT_EQ(cash->status, 200);
+    EXPECT_EQ(open(cash)["code"], 200);
+
+    auto winning = get("/v2/winning");
+    ASSERT_TRUE(winning);
+    EXPECT_EQ(winning->status, 200);
+    EXPECT_EQ(open(winning)["code"], 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndTls, Transports, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Https" : "Plain"; });
+
+using RewardServerTest = ServerFixture;
+
+TEST_F(RewardServerTest, UserSyncStoresTotalsAndReplacesTodaysRecord) {
+    startServer();
+    ASSERT_EQ(post("/v2/user", postData(1234, 3).dump())->status, 200);
+    auto first = open(post("/v2/user", postData(1500, 6).dump()));
+    ASSERT_EQ(first["code"], 200);
+
+    auto users = store().users();
+    ASSERT_EQ(users.size(), 1u);
+    const auto& u = users[0];
+    EXPECT_EQ(u.deviceId, "device-1");
+    EXPECT_EQ(u.money, 1500);
+    EXPECT_EQ(u.reward_count, 9);
+    EXPECT_EQ(u.interstitial_count, 11);
+    EXPECT_EQ(u.video_count, 7);
+    EXPECT_EQ(u.ad_count, 18);
+    EXPECT_EQ(u.duration, 95);
+    EXPECT_EQ(u.day_count, 3);
+    EXPECT_EQ(u.syncs, 2);
+    EXPECT_EQ(u.country, "Foreign");
+    EXPECT_EQ(u.version, "1.0.0");
+    EXPECT_EQ(u.natural, std::optional<bool>(false));
+    EXPECT_EQ(u.invite, first["invite"]); // made once, kept
+
+    // The game sends the whole day each time: the later record replaces the earlier one.
+    auto days = store().daily("device-1");
+    ASSERT_EQ(days.size(), 1u);
+    EXPECT_EQ(days[0].date, reward_server::utcDate(now()));
+    EXPECT_EQ(days[0].record.video_count, 6);
+    EXPECT_EQ(days[0].record.ad_count, 11);
+    EXPECT_EQ(days[0].record.client_response_duration, 420);
+    EXPECT_EQ(days[0].record.duration, 17);
+}
+
+TEST_F(RewardServerTest, ConfigurationIsServedPerCountryInFileOrder) {
+    startServer(false, Country::China);
+    struct Case {
+        std::string path;
+        Country country;
+    };
+    const Case cases[] = {
+        {"/v2/config", Country::China}, // the default country
+        {"/china/v2/config", Country::China},
+        {"/foreign/v2/config", Country::Foreign},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto res = get(c.path);
+        ASSERT_TRUE(res);
+        ASSERT_EQ(res->status, 200);
+        Json card = open(res);
+        ASSERT_TRUE(card.is_object());
+        // Exactly what the operator's file says, members in the file's order.
+        std::ifstream in(dataDir() / "config" / (std::string(reward_server::countryName(c.country)) + ".json"));
+        Json file = Json::parse(in);
+        EXPECT_EQ(card.dump(), file.dump());
+
+        // What the game's card decision reads.
+        EXPECT_EQ(card["code"], 200);
+        EXPECT_TRUE(card["email"].is_string());
+        int row = 0;
+        for (auto& [name, amount] : card["dollar"].items()) {
+            EXPECT_EQ(name, std::to_string(++row));
+            EXPECT_GT(amount.get<int>(), 0);
+        }
+        EXPECT_GE(row, 50); // enough rows that cards keep coming for a long while
+        EXPECT_EQ(card["limit"].begin().key(), "1,1");
+        EXPECT_EQ(card["probability"].begin().key(), "1,3");
+        for (const char* id : {"1", "2"}) {
+            const Json& m = card["vice_model"][id];
+            EXPECT_EQ(m["type_id"], std::stoi(id));
+            EXPECT_TRUE(m["limit_cap"].is_boolean());
+            EXPECT_FALSE(m["dollar"].empty());
+            EXPECT_FALSE(m["probability"].empty());
+        }
+    }
+    // The domestic amounts are in fen and stay under the 30-yuan balance cap.
+    int total = 0;
+    for (auto& [name, amount] : open(get("/china/v2/config"))["dollar"].items()) total += amount.get<int>();
+    EXPECT_LT(total, 3000);
+}
+
+TEST_F(RewardServerTest, EditedConfigurationIsServedAndABrokenOneIsNot) {
+    startServer();
+    const auto path = dataDir() / "config" / "Foreign.json";
+    Json card = open(get("/v2/config"));
+    card["code"] = 401; // the operator closes the rewards
+    card["email"] = "help@orchardrun.example";
+    std::ofstream(path) << card.dump(2);
+    Json served = open(get("/v2/config"));
+    EXPECT_EQ(served["code"], 401);
+    EXPECT_EQ(served["email"], "help@orchardrun.example");
+
+    // A half-saved file keeps the last good table in service.
+    std::ofstream(path) << R"({"code": 200, "email": "x", "dollar": {"1": 5, "3": 6})";
+    EXPECT_EQ(open(get("/v2/config"))["code"], 401);
+}
+
+TEST_F(RewardServerTest, RepeatedWithdrawalIsStoredOnce) {
+    startServer();
+    ASSERT_EQ(post("/v2/user", postData(1234).dump())->status, 200);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(post("/v2/cash", drawData().dump())->status, 200);
+    auto rows = store().withdrawals();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].deviceId, "device-1");
+    EXPECT_EQ(rows[0].payAccount, "ana@example.com");
+    EXPECT_EQ(rows[0].amount, 1234); // the balance the game last reported
+
+    // A different account, or a new balance, is a new request.
+    ASSERT_EQ(post("/v2/cash", drawData("ana.pay@example.com").dump())->status, 200);
+    ASSERT_EQ(post("/v2/user", postData(2000).dump())->status, 200);
+    ASSERT_EQ(post("/v2/cash", drawData().dump())->status, 200);
+    EXPECT_EQ(store().withdrawals().size(), 3u);
+}
+
+TEST_F(RewardServerTest, OperatorFlagsDecideTheAnswers) {
+    startServer();
+    ASSERT_EQ(post("/v2/user", postData().dump())->status, 200);
+    struct Case {
+        const char* command;
+        int status;
+        bool withdrawalStored;
+    };
+    const Case cases[] = {
+        {"flag", 403, false},
+        {"block", 401, false},
+        {"unflag", 200, true},
+    };
+    std::size_t stored = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        // Through the admin command, as the operator does it while the server runs.
+        std::ostringstream out, err;
+        ASSERT_EQ(reward_server::runCli({"admin", "--data-dir", dataDir().string(), c.command, "device-1"}, out, err), 0)
+            << err.str();
+        auto user = post("/v2/user", postData().dump());
+        ASSERT_TRUE(user);
+        EXPECT_EQ(user->status, c.status);
+        EXPECT_EQ(open(user)["code"], c.status); // the game reads the code from the body too
+        auto cash = post("/v2/cash", drawData(std::string("pay-") + c.command).dump());
+        ASSERT_TRUE(cash);
+        EXPECT_EQ(cash->status, c.status);
+        stored += c.withdrawalStored;
+        EXPECT_EQ(store().withdrawals().size(), stored);
+        // Other players are not touched.
+        EXPECT_EQ(post("/v2/user", postData().dump(), "device-2")->status, 200);
+    }
+}
+
+TEST_F(RewardServerTest, WrongFixedHeadersGet400AndNothingStored) {
+    startServer();
+    struct Case {
+        const char* what;
+        std::string path;
+        std::string header, value; // value "" with remove = true drops the header
+        bool remove = false;
+    };
+    const Case cases[] = {
+        {"other package", "/v2/user", "X-Requested-With", "com.example.other"},
+        {"no package", "/v2/user", "X-Requested-With", "", true},
+        {"no device id", "/v2/user", "DeviceId", "", true},
+        {"empty device id", "/v2/user", "DeviceId", ""},
+        {"device id with a space", "/v2/user", "DeviceId", "a b"},
+        {"long device id", "/v2/user", "DeviceId", std::string(129, 'd')},
+        {"form content type", "/v2/user", "Content-Type", "application/x-www-form-urlencoded"},
+        {"cash for another package", "/v2/cash", "X-Requested-With", "com.example.other"},
+        {"cash without device id", "/v2/cash", "DeviceId", "", true},
+        {"config for another package", "/v2/config", "X-Requested-With", "com.example.other"},
+        {"ranking for another package", "/v2/winning", "X-Requested-With", "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        httplib::Headers h = gameHeaders(c.path);
+        h.erase(c.header);
+        std::string type = "application/json";
+        if (c.header == "Content-Type") type = c.value;
+        else if (!c.remove) h.emplace(c.header, c.value);
+        auto res = c.path == "/v2/user"   ? client_->Post(c.path, h, seal(postData().dump()), type)
+                   : c.path == "/v2/cash" ? client_->Post(c.path, h, seal(drawData().dump()), type)
+                                          : client_->Get(c.path, h);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 400);
+    }
+    EXPECT_TRUE(store().users().empty());
+    EXPECT_TRUE(store().withdrawals().empty());
+}
+
+TEST_F(RewardServerTest, UnreadableBodiesGet400AndNothingStored) {
+    startServer();
+    Json negative = postData();
+    negative["video_count"] = -1;
+    Json text = postData();
+    text["money"] = "1234";
+    Json huge = postData();
+    huge["money"] = 4294967296LL;
+    Json noDay = postData();
+    noDay.erase("day");
+    Json dayGap = postData();
+    dayGap["day"].erase("duration");
+    Json noAccount = drawData();
+    noAccount.erase("pay_account");
+    Json emptyAccount = drawData("");
+    Json controlAccount = drawData("ana\n@example.com");
+    const std::string deep = std::string(20000, '[') + std::string(20000, ']');
+    const auto iv = *CommonUtil::ParseVectorHex(kIvHex);
+
+    struct Case {
+        const char* what;
+        std::string path;
+        std::string body; // sent as is
+    };
+    const Case cases[] = {
+        {"empty", "/v2/user", ""},
+        {"plain JSON", "/v2/user", postData().dump()},
+        {"garbage", "/v2/user", "\x01\xff\xfe garbage \x00 bytes"},
+        {"base64 of too few bytes", "/v2/user", "AAAAAAAAAAAAAAAAAAAA"},
+        {"base64 not whole blocks", "/v2/user", platform::crypto::base64Encode(platform::crypto::Bytes(40, 7))},
+        {"other key", "/v2/user", CommonUtil::EncryptBody(postData().dump(), "ffffffffffffffffffffffffffffffff", iv)},
+        {"not JSON", "/v2/user", seal("money=1234&reward_count=9")},
+        {"JSON array", "/v2/user", seal("[1,2,3]")},
+        {"deep nesting", "/v2/user", seal(deep)},
+        {"invalid UTF-8 inside", "/v2/user", seal("{\"money\":1,\"x\":\"\xc3\x28\"}")},
+        {"negative count", "/v2/user", seal(negative.dump())},
+        {"count as text", "/v2/user", seal(text.dump())},
+        {"count beyond 32 bits", "/v2/user", seal(huge.dump())},
+        {"no day", "/v2/user", seal(noDay.dump())},
+        {"day without duration", "/v2/user", seal(dayGap.dump())},
+        {"cash without account", "/v2/cash", seal(noAccount.dump())},
+        {"cash with an empty account", "/v2/cash", seal(emptyAccount.dump())},
+        {"cash with a line break", "/v2/cash", seal(controlAccount.dump())},
+        {"cash garbage", "/v2/cash", "%%%%"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto res = client_->Post(c.path, gameHeaders(c.path), c.body, "application/json");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 400);
+    }
+    EXPECT_TRUE(store().users().empty());
+    EXPECT_TRUE(store().withdrawals().empty());
+    // And the server is still there.
+    EXPECT_EQ(post("/v2/user", postData().dump())->status, 200);
+}
+
+TEST_F(RewardServerTest, OversizedBodyGets400) {
+    startServer();
+    const std::size_t limit = 64 * 1024;
+    for (std::size_t size : {limit + 1, std::size_t(1) << 20}) {
+        SCOPED_TRACE(size);
+        auto res = client_->Post("/v2/user", gameHeaders("/v2/user"), std::string(size, 'A'), "application/json");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 400);
+        client_->stop(); // the server may close the connection after refusing
+    }
+    EXPECT_TRUE(store().users().empty());
+    EXPECT_EQ(client_->Get("/time")->status, 200);
+}
+
+TEST_F(RewardServerTest, UnknownPathsAndMethodsAreRefused) {
+    startServer();
+    EXPECT_EQ(client_->Get("/v2/users")->status, 404);
+    EXPECT_EQ(client_->Get("/china")->status, 404);
+    EXPECT_EQ(client_->Get("/v2/user", gameHeaders("/v2/user"))->status, 405);
+    EXPECT_EQ(client_->Post("/v2/config", gameHeaders("/v2/config"), "", "application/json")->status, 405);
+    EXPECT_EQ(client_->Get("/china/time")->status, 200);
+}
+
+TEST_F(RewardServerTest, RankingListIsFilledWithMarkedSamplesUntilRealWithdrawalsExist) {
+    startServer();
+    Json list = open(get("/v2/winning"));
+    ASSERT_TRUE(list.is_object());
+    EXPECT_EQ(list["code"], 200);
+    ASSERT_EQ(list["winning"].size(), 10u);
+    int rank = 0;
+    std::string previous;
+    for (const auto& e : list["winning"]) {
+        EXPECT_EQ(e["id"], ++rank);
+        std::vector<std::string> names;
+        for (auto& [name, v] : e.items()) names.push_back(name);
+        EXPECT_EQ(names, (std::vector<std::string>{"id", "name", "month", "day", "hour", "sun_money",
+                                                   "withdraw_sun_money", "sample"}));
+        EXPECT_EQ(e["sample"], true);
+        EXPECT_GE(e["month"].get<int>(), 1);
+        EXPECT_LE(e["day"].get<int>(), 31);
+        EXPECT_EQ(e["withdraw_sun_money"].get<std::string>().rfind("$", 0), 0u);
+    }
+
+    // A real withdrawal joins the list by amount, with the account hidden.
+    ASSERT_EQ(post("/v2/user", postData(9999).dump())->status, 200);
+    ASSERT_EQ(post("/v2/cash", drawData("ana.lopez@example.com").dump())->status, 200);
+    list = open(get("/v2/winning"));
+    ASSERT_EQ(list["winning"].size(), 10u);
+    const Json* real = nullptr;
+    for (const auto& e : list["winning"])
+        if (!e.contains("sample")) real = &e;
+    ASSERT_NE(real, nullptr);
+    EXPECT_EQ((*real)["name"], "an***");
+    EXPECT_EQ((*real)["withdraw_sun_money"], "$99.99");
+    EXPECT_EQ((*real)["sun_money"], "99.99");
+
+    // The domestic list shows yuan.
+    Json china = open(get("/china/v2/winning"));
+    EXPECT_EQ(china["winning"][0]["withdraw_sun_money"].get<std::string>().rfind("¥", 0), 0u);
+}
