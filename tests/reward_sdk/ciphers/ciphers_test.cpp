@@ -193,3 +193,21 @@ TEST_F(CipherTest, BadKeySettingsAreLoggedByNameAndSwitchTheCiphersOff) {
 }
 
 } // namespace
+
+namespace {
+
+// The committed default settings must give a full cipher table, or a fresh checkout would start
+// with balances it cannot store.
+TEST(CipherSettings, CommittedDefaultsConfigureEveryCipher) {
+    platform::Settings settings;
+    ASSERT_TRUE(settings.loadFile(std::string(ORCHARD_SOURCE_DIR) + "/config/settings.json"));
+    EXPECT_TRUE(Tarnvale::Sdk::Gift::GPCCryptography::Configure(settings));
+    for (int id = 0; id < Tarnvale::Sdk::Gift::GPCCryptography::Count; ++id) {
+        auto* cipher = Tarnvale::Sdk::Gift::GPCCryptography::Take(id);
+        auto sealed = cipher->Encode("0");
+        ASSERT_TRUE(sealed) << "entry " << id;
+        EXPECT_EQ(cipher->Decode(*sealed), std::optional<std::string>("0"));
+    }
+}
+
+} // namespace
