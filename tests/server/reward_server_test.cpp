@@ -145,7 +145,8 @@ TEST_F(RewardServerTest, ConfigurationIsServedPerCountryInFileOrder) {
     }
     // The domestic amounts are in fen and stay under the 30-yuan balance cap.
     int total = 0;
-    for (auto& [name, amount] : open(get("/china/v2/config"))["dollar"].items()) total += amount.get<int>();
+    const Json china = open(get("/china/v2/config"));
+    for (auto& [name, amount] : china["dollar"].items()) total += amount.get<int>();
     EXPECT_LT(total, 3000);
 }
 
