@@ -126,6 +126,7 @@ protected:
         ASSERT_TRUE(server_->start());
         client_ = std::make_unique<httplib::Client>(server_->baseUrl());
         if (tls) client_->set_ca_cert_path((certificateDir() / "cert.pem").string().c_str());
+        client_->set_tcp_nodelay(true);
         client_->set_connection_timeout(5);
         client_->set_read_timeout(5);
     }
