@@ -35,9 +35,6 @@ protected:
     void start() override;
     void update() override;
     void onDestroy() override;
-
-private:
-    void visibilityChanged(bool visible);
 };
 
 // Destroys its object `destroyTime` seconds after it starts (never when negative), leaving an

@@ -168,7 +168,7 @@ class Layout:
 
     def fruit(self) -> str:
         # Apples turn up most, so every level has some for the chance pickups.
-        return "Apple" if self.rng.random() < 0.35 else self.rng.choice(FRUIT)
+        return "Apple" if self.rng.random() < 0.2 else self.rng.choice(FRUIT)
 
     # Patterns of pickups; each returns the run distance it ends at.
     def line(self, z: float, x: float, n: int, dz: float = 1.0, kind: str | None = None) -> float:
@@ -192,9 +192,11 @@ class Layout:
         return z + n * dz
 
     def wave(self, z: float, amplitude: float, n: int, dz: float = 1.0, kind: str | None = None) -> float:
-        kind = kind or self.fruit()
+        # A long wave changes fruit every few items so it reads as a string of bunches.
         for i in range(n):
-            self.pickup(amplitude * math.sin(i * 0.7), z + i * dz, kind)
+            if i % 6 == 0:
+                bunch = kind or self.fruit()
+            self.pickup(amplitude * math.sin(i * 0.7), z + i * dz, bunch)
         return z + n * dz
 
     def gate(self, z: float, kinds: list[str], count: int, lane: float) -> float | None:
@@ -294,7 +296,7 @@ def hand_made_level(n: int) -> Layout:
             z += spacing
         if beat in potion_beats:
             lay.pickup(lay.rng.choice((-2.0, 2.0)), z - 2, "Potion")
-    z = lay.arc(z, -2.0, 2.0, 7, kind="Apple") + 3
+    z = lay.arc(z, -2.0, 2.0, 7) + 3
     lay.add(0.0, max(z, length), "End")
     return lay
 
@@ -359,7 +361,7 @@ def section(difficulty: str, n: int) -> Layout:
     if recipe["potion"]:
         lay.pickup(lay.rng.choice((-2.2, 2.2)), SECTION_LENGTH - 3.0, "Potion")
     # Fill quiet stretches with fruit so a section never feels empty.
-    lay.wave(2.0, 2.0, 36, 1.0, lay.fruit())
+    lay.wave(2.0, 2.0, 36, 1.0)
     return lay
 
 
