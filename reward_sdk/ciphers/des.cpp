@@ -22,10 +22,21 @@ bool usable(crypto::ByteView key, crypto::ByteView iv) {
     return key.size() == DES::KeySize && iv.size() == DES::IvSize;
 }
 
-std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
+// Builds a new text rather than replacing in place, which also spares g++ 12 a false
+// -Wrestrict alarm about std::string::replace.
+std::string replaceAll(std::string_view text, std::string_view from, std::string_view to) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0;;) {
+        std::size_t hit = text.find(from, at);
+        if (hit == std::string_view::npos) {
+            out.append(text.substr(at));
+            return out;
+        }
+        out.append(text.substr(at, hit - at));
+        out.append(to);
+        at = hit + from.size();
+    }
 }
 } // namespace
 
@@ -64,7 +75,7 @@ std::optional<std::string> DES::Encode(std::string_view text) const {
 }
 
 std::optional<std::string> DES::Decode(std::string_view text) const {
-    std::string unescaped = replaceAll(replaceAll(std::string(text), "_%_", "/"), "-%-", "#");
+    std::string unescaped = replaceAll(replaceAll(text, "_%_", "/"), "-%-", "#");
     auto sealed = crypto::base64Decode(unescaped);
     if (!sealed) return std::nullopt;
     const auto& pair = classKey();

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -25,23 +27,24 @@ struct DailyData {
 };
 
 // Server date "yyyy-MM-dd" to that day's record, in the order the dates were first recorded
-// (the stored JSON keeps that order). Small: one entry per day played.
+// (the stored JSON keeps that order). One entry per day played and never pruned, so lookups are
+// indexed: a long-time player's table is read and written on every counted ad.
 class DailyDataTable {
 public:
     using Entry = std::pair<std::string, DailyData>;
 
     const DailyData* find(std::string_view date) const {
-        for (const auto& e : entries_)
-            if (e.first == date) return &e.second;
-        return nullptr;
+        auto it = index_.find(date);
+        return it == index_.end() ? nullptr : &entries_[it->second].second;
     }
     // Replaces the date's record, or appends the date at the end.
     void put(std::string_view date, const DailyData& record) {
-        for (auto& e : entries_)
-            if (e.first == date) {
-                e.second = record;
-                return;
-            }
+        auto it = index_.find(date);
+        if (it != index_.end()) {
+            entries_[it->second].second = record;
+            return;
+        }
+        index_.emplace(std::string(date), entries_.size());
         entries_.emplace_back(std::string(date), record);
     }
     bool contains(std::string_view date) const { return find(date) != nullptr; }
@@ -50,10 +53,15 @@ public:
     auto begin() const { return entries_.begin(); }
     auto end() const { return entries_.end(); }
 
-    friend bool operator==(const DailyDataTable&, const DailyDataTable&) = default;
+    friend bool operator==(const DailyDataTable& a, const DailyDataTable& b) { return a.entries_ == b.entries_; }
 
 private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
     std::vector<Entry> entries_;
+    std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> index_;
 };
 
 } // namespace Tarnvale::Sdk::Gift

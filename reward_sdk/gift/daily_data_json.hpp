@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "reward_sdk/gift/daily_data.hpp"
+#include "reward_sdk/gift/daily_data_text.hpp"
 
 namespace Tarnvale::Sdk::Gift {
 

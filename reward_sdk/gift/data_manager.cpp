@@ -4,12 +4,10 @@
 #include <cstdint>
 #include <limits>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/core/log.hpp"
 #include "platform/storage/protected_store.hpp"
 #include "reward_sdk/ciphers/gpc_cryptography.hpp"
-#include "reward_sdk/gift/daily_data_json.hpp"
+#include "reward_sdk/gift/daily_data_text.hpp"
 
 namespace Tarnvale::Sdk::Gift {
 using platform::cat;
@@ -96,12 +94,7 @@ int readBalanceCopy(int index) {
 DailyDataTable parseTable(platform::ProtectedStore& s) {
     std::string text = s.getString(DataManager::Keys::AllDailyData, "");
     std::string problem;
-    try {
-        auto doc = nlohmann::ordered_json::parse(text);
-        if (auto table = DailyDataTableFromJson(doc, &problem)) return *table;
-    } catch (const nlohmann::json::exception& e) {
-        problem = e.what();
-    }
+    if (auto table = ParseDailyDataTable(text, &problem)) return std::move(*table);
     // Kept aside so the next write of the table does not lose what was there.
     if (s.getString(DataManager::Keys::UnreadableDailyData, "") != text)
         s.setString(DataManager::Keys::UnreadableDailyData, text);
@@ -112,7 +105,7 @@ DailyDataTable parseTable(platform::ProtectedStore& s) {
 }
 
 void storeTable(platform::ProtectedStore& s, const DailyDataTable& table) {
-    s.setString(DataManager::Keys::AllDailyData, ToJson(table).dump());
+    s.setString(DataManager::Keys::AllDailyData, DumpDailyDataTable(table));
 }
 
 std::string viceKey(const char* prefix, int id) { return std::string(prefix) + std::to_string(id); }
@@ -295,6 +288,20 @@ DailyData DataManager::GetDailyDataByDateTime(std::string_view date) {
     table.put(date, DailyData{});
     AllDailyData(table);
     return {};
+}
+
+DailyData DataManager::UpdateDailyDataByDateTime(std::string_view date, const std::function<void(DailyData&)>& change) {
+    if (date.empty()) {
+        Log::warning("reward data: dropped a change of the daily record of no date (server time not known)");
+        return {};
+    }
+    DailyDataTable table = AllDailyData();
+    const DailyData* found = table.find(date);
+    DailyData record = found ? *found : DailyData{};
+    if (change) change(record);
+    table.put(date, record);
+    AllDailyData(table);
+    return record;
 }
 
 DailyData DataManager::GetDailyDataByDateNow() { return GetDailyDataByDateTime(TimeNow()); }

@@ -133,6 +133,9 @@ public:
     static DailyData GetDailyDataByDateNow();
     // Puts the record under the date and stores the whole table; nothing for an empty date.
     static void SaveDailyDataByDateTime(std::string_view date, const DailyData& record);
+    // Get, change and save in one pass over the table (one read, one write) with the same
+    // outcome as GetDailyDataByDateTime then SaveDailyDataByDateTime. Returns the new record.
+    static DailyData UpdateDailyDataByDateTime(std::string_view date, const std::function<void(DailyData&)>& change);
 
     // --- the old data format (read by the migration only) ----------------------------------
     static bool HasLegacyGoldCoin();

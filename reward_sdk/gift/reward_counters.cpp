@@ -24,12 +24,11 @@ int recordAd(AdKind kind) {
         LogSdk::LogError("服务器时间还未返回，不记录，防止数据出错");
         return 0;
     }
-    DailyData day = DataManager::GetDailyDataByDateTime(today);
-    std::int32_t& counter = kind == AdKind::RewardedVideo ? day.video_count : day.interstitial_count;
-    ++counter;
-    ++day.ad_count;
-    DataManager::SaveDailyDataByDateTime(today, day);
-    return counter;
+    DailyData day = DataManager::UpdateDailyDataByDateTime(today, [kind](DailyData& d) {
+        ++(kind == AdKind::RewardedVideo ? d.video_count : d.interstitial_count);
+        ++d.ad_count;
+    });
+    return kind == AdKind::RewardedVideo ? day.video_count : day.interstitial_count;
 }
 
 // Shortest text that reads back as the same float, as the old version printed amounts.
@@ -106,9 +105,7 @@ void RewardCounters::OnApplicationPause(bool paused) {
     DataManager::PlayTimes(DataManager::PlayTimes() + total);
     const std::string today = DataManager::TimeNow();
     if (!today.empty()) {
-        DailyData day = DataManager::GetDailyDataByDateTime(today);
-        day.duration += total;
-        DataManager::SaveDailyDataByDateTime(today, day);
+        DataManager::UpdateDailyDataByDateTime(today, [total](DailyData& d) { d.duration += total; });
     }
 }
 
