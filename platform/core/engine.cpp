@@ -227,13 +227,13 @@ void Engine::step(float realSeconds) {
     time_ += deltaTime_;
     ++frameCount_;
 
-    for (auto* s : orderedSystems_) s->beginFrame();
+    for (std::size_t i = 0; i < orderedSystems_.size(); ++i) orderedSystems_[i]->beginFrame();
     runPendingStarts();
 
     fixedAccumulator_ += deltaTime_;
     while (fixedAccumulator_ >= double(fixedDeltaTime) - 1e-9) {
         fixedAccumulator_ -= fixedDeltaTime;
-        for (auto* s : orderedSystems_) s->fixedStep(fixedDeltaTime);
+        for (std::size_t i = 0; i < orderedSystems_.size(); ++i) orderedSystems_[i]->fixedStep(fixedDeltaTime);
         const std::size_t n = components_.size();
         for (std::size_t i = 0; i < n; ++i) {
             Component* c = components_[i];
@@ -260,7 +260,7 @@ void Engine::step(float realSeconds) {
         }
     }
     mainQueue_.drain();
-    for (auto* s : orderedSystems_) s->endFrame();
+    for (std::size_t i = 0; i < orderedSystems_.size(); ++i) orderedSystems_[i]->endFrame();
 
     removeDestroyed();
     input_.clearFrame();
@@ -308,7 +308,7 @@ void Engine::removeDestroyed() {
             if (c->awoken_ && !c->onDestroyRan()) c->markDestroyRan(), c->onDestroy();
         }
         if (!dead.empty())
-            for (auto* s : orderedSystems_) s->objectsRemoved(dead);
+            for (std::size_t i = 0; i < orderedSystems_.size(); ++i) orderedSystems_[i]->objectsRemoved(dead);
 
         for (auto* c : lone) {
             if (c->object_->destroyed_) continue;
@@ -384,6 +384,8 @@ void Engine::doLoadScene(int buildIndex) {
 
 // --- systems ------------------------------------------------------------------------------------
 
+// A system may be made from inside another system's callback, so the frame walks this list by
+// index; the new one takes part from its place in the order on.
 void Engine::addSystem(std::type_index type, std::unique_ptr<FrameSystem> system) {
     FrameSystem* raw = system.get();
     systems_.emplace(type, std::move(system));
