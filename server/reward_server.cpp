@@ -542,6 +542,20 @@ bool RewardServer::bind() {
         res.status = kHttpServerError;
         res.set_content("try again later\n", "text/plain; charset=utf-8");
     });
+    // Refuse what would be too large before the library reads it: it enforces the limit itself
+    // only for bodies of a declared length, so chunked uploads are not taken at all (the game
+    // always sends a length).
+    http_->set_pre_routing_handler([max = options_.maxBodyBytes](const httplib::Request& req, httplib::Response& res) {
+        std::string_view why;
+        if (req.has_header("Transfer-Encoding")) why = "chunked bodies are not accepted";
+        else if (req.get_header_value<std::uint64_t>("Content-Length") > max) why = "body too large";
+        if (why.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        Log::warning(cat("reward server: refused ", req.method, " ", req.path, " from ", req.remote_addr, ": ", why));
+        res.status = kHttpBadRequest;
+        res.set_header("Connection", "close");
+        res.set_content(cat("bad request: ", why, "\n"), "text/plain; charset=utf-8");
+        return httplib::Server::HandlerResponse::Handled;
+    });
     auto handler = [impl = impl_.get()](const httplib::Request& req, httplib::Response& res) { impl->dispatch(req, res); };
     http_->Get(".*", handler);
     http_->Post(".*", handler);

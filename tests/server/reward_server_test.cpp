@@ -322,6 +322,19 @@ TEST_F(RewardServerTest, OversizedBodyGets400) {
         EXPECT_EQ(res->status, 400);
         client_->stop(); // the server may close the connection after refusing
     }
+    // A chunked upload has no length to check up front; it is not read at all.
+    httplib::Headers chunked = gameHeaders("/v2/user");
+    auto res = client_->Post(
+        "/v2/user", chunked,
+        [](std::size_t offset, httplib::DataSink& sink) {
+            std::string piece(16 * 1024, 'A');
+            if (offset < 4 * 1024 * 1024) sink.write(piece.data(), piece.size());
+            else sink.done();
+            return true;
+        },
+        "application/json");
+    if (res) EXPECT_EQ(res->status, 400); // or the server closed the line before the upload ended
+    client_->stop();
     EXPECT_TRUE(store().users().empty());
     EXPECT_EQ(client_->Get("/time")->status, 200);
 }
