@@ -29,6 +29,7 @@
 namespace platform {
 class ComponentRegistry;
 class Object;
+class PreferenceStore;
 } // namespace platform
 
 class M_SceneManager : public platform::Component {
@@ -132,6 +133,10 @@ public:
     // The short date ("{0:d}") of today, compared with the saved gold durian date. Tests set
     // their own day.
     std::function<std::string()> today;
+
+    // The plain preference store that remembers the first launch ("M_FIRST_OPEN"); the app binds
+    // the same store the save record lives in. Without one no launch counts as the first.
+    static void BindPreferences(platform::PreferenceStore* store);
 
     // --- the state ----------------------------------------------------------------------------
     GAMESTATE GameState() const { return gameState; }
