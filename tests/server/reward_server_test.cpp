@@ -318,8 +318,13 @@ TEST_F(RewardServerTest, OversizedBodyGets400) {
     for (std::size_t size : {limit + 1, std::size_t(1) << 20}) {
         SCOPED_TRACE(size);
         auto res = client_->Post("/v2/user", gameHeaders("/v2/user"), std::string(size, 'A'), "application/json");
-        ASSERT_TRUE(res);
-        EXPECT_EQ(res->status, 400);
+        if (size <= 2 * limit) {
+            ASSERT_TRUE(res);
+            EXPECT_EQ(res->status, 400);
+        } else if (res) {
+            // A large upload may still be on its way when the refusal closes the line.
+            EXPECT_EQ(res->status, 400);
+        }
         client_->stop(); // the server may close the connection after refusing
     }
     // A chunked upload has no length to check up front; it is not read at all.
@@ -333,7 +338,9 @@ TEST_F(RewardServerTest, OversizedBodyGets400) {
             return true;
         },
         "application/json");
-    if (res) EXPECT_EQ(res->status, 400); // or the server closed the line before the upload ended
+    if (res) {
+        EXPECT_EQ(res->status, 400); // or the server closed the line before the upload ended
+    }
     client_->stop();
     EXPECT_TRUE(store().users().empty());
     EXPECT_EQ(client_->Get("/time")->status, 200);

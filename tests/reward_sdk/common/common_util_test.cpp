@@ -60,7 +60,8 @@ TEST(PackageCipher, OutputIsTheVectorAndWholeBlocks) {
         auto sealed = CommonUtil::AESEncrypt(std::string(c.plainLength, 'x'), kKey, vector());
         ASSERT_TRUE(sealed);
         EXPECT_EQ(sealed->size(), c.outputLength);
-        EXPECT_TRUE(std::equal(vector().begin(), vector().end(), sealed->begin()));
+        const auto iv = vector();
+        EXPECT_TRUE(std::equal(iv.begin(), iv.end(), sealed->begin()));
     }
     // The body form of an empty text carries nothing at all.
     EXPECT_EQ(CommonUtil::EncryptBody("", kKey, vector()), "");
