@@ -31,7 +31,7 @@ struct Reader {
     }
 
     template <class Int>
-    bool integer(const Json& value, const std::string& where, Int& out) {
+    bool integerValue(const Json& value, const std::string& where, Int& out) {
         if (value.is_number_unsigned()) {
             auto v = value.get<std::uint64_t>();
             if (v > std::uint64_t(std::numeric_limits<Int>::max())) return fail(cat("'", where, "' is out of range"));
@@ -49,7 +49,7 @@ struct Reader {
     template <class Int>
     bool integer(const Json& object, const char* name, Int& out) {
         const Json* v = member(object, name);
-        return !v || integer(*v, name, out);
+        return !v || integerValue(*v, name, out);
     }
 
     bool text(const Json& object, const char* name, std::string& out) {
@@ -76,7 +76,7 @@ struct Reader {
         rows.reserve(v->size());
         for (auto it = v->begin(); it != v->end(); ++it) {
             std::int32_t value = 0;
-            if (!integer(it.value(), cat(name, ".", it.key()), value)) return false;
+            if (!integerValue(it.value(), cat(name, ".", it.key()), value)) return false;
             rows.emplace_back(it.key(), value);
         }
         out = std::move(rows);
@@ -129,7 +129,7 @@ std::optional<ServerDateTime> ParseServerDateTime(std::string_view text, std::st
     bool ok = r.object(doc, "server time");
     if (ok) {
         const Json* t = r.member(doc, "time");
-        ok = t ? r.integer(*t, "time", out.time) : r.fail("'time' is missing");
+        ok = t ? r.integerValue(*t, "time", out.time) : r.fail("'time' is missing");
     }
     return done(ok, r, std::move(out), problem);
 }
