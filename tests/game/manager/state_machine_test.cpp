@@ -1,0 +1,1 @@
+#include "tests/game/manager/manager_scene.hpp"
