@@ -276,6 +276,23 @@ TEST_F(ObstacleRun, PickupsWriteTheirCounters) {
     EXPECT_EQ(data.goldDurian, 1) << "held at one";
 }
 
+TEST_F(ObstacleRun, VibrationFollowsThePlayersSetting) {
+    struct Case {
+        bool openVibrate;
+        int expectCalls;
+    };
+    const Case cases[] = {{true, 1}, {false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.openVibrate);
+        game::M_PlayerData::getInstance().openVibrate = c.openVibrate;
+        Vibrator::systemService().clear();
+        setState(GAMESTATE::PLAY, 0.f);
+        touch(make(OBSTACLETYPE::Bomb));
+        ASSERT_EQ(vibrations(), c.expectCalls);
+        if (c.expectCalls) EXPECT_EQ(Vibrator::systemService().calls().front().milliseconds, 50);
+    }
+}
+
 // --- who counts, and how often ---------------------------------------------------------------
 
 TEST_F(ObstacleRun, OnlyThePlayerCountsAndOnlyOnce) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "platform/core/resources.hpp"
 #include "tests/game/player/mini_run.hpp"
@@ -326,19 +327,19 @@ TEST_F(MiniRun, StoppedPlayerStaysStoppedWhileRampageEases) {
 TEST_F(MiniRun, ShowOperationsPlayAndStopEverySystemOfTheirEffect) {
     struct Case {
         const char* name;
-        void (M_Player_Controller::*show)(bool);
+        std::function<void(bool)> show;
     };
     const Case cases[] = {
-        {"TrailingFx", &M_Player_Controller::showTrailingFx},
-        {"DieFx", &M_Player_Controller::showDieFx},
-        {"WinnerFx", &M_Player_Controller::showWinnerFx},
-        {"CollideFx", &M_Player_Controller::showCollideFx},
+        {"TrailingFx", [this](bool on) { pc->showTrailingFx(on); }},
+        {"DieFx", [this](bool on) { pc->showDieFx(on); }},
+        {"WinnerFx", [this](bool on) { pc->showWinnerFx(on); }},
+        {"CollideFx", [this](bool on) { pc->showCollideFx(on); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        (pc->*c.show)(true);
+        c.show(true);
         EXPECT_TRUE(playingUnder(c.name));
-        (pc->*c.show)(false);
+        c.show(false);
         EXPECT_TRUE(stoppedUnder(c.name));
     }
     EXPECT_EQ(pc->getTrailingFx(), player->findChild("TrailingFx"));
