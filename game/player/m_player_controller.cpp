@@ -128,7 +128,12 @@ void M_Player_Controller::update() {
 }
 
 void M_Player_Controller::UpdateTouchPad() {
-    if (!playing()) return;
+    if (!playing()) {
+        // Moves made before the run starts (the touch that starts it) are spent, not saved up
+        // for the first frame of the run.
+        tmpAxis = platform::Vec2(0.f);
+        return;
+    }
     const float dt = engine().deltaTime();
     bool dragging = isOnDrag;
 

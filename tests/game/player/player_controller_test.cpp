@@ -145,6 +145,21 @@ TEST_F(MiniRun, TouchesDoNothingOutsidePlay) {
     }
 }
 
+TEST_F(MiniRun, DragBeforeTheRunStartsIsNotSavedUp) {
+    setState(GAMESTATE::IDLE, kLevelSpeed);
+    ui->pointerDown(0, centre());
+    ui->pointerMove(0, centre(100.f));
+    step();
+    ui->pointerMove(0, centre(200.f));
+    step();
+    setState(GAMESTATE::PLAY, 0.f); // the finger stays down as the run starts
+    step();
+    EXPECT_EQ(player->position().x, 0.f);
+    ui->pointerMove(0, centre(230.f));
+    step();
+    EXPECT_NEAR(player->position().x, 30.f * kFrame, 1e-4f);
+}
+
 TEST_F(MiniRun, SecondPointerIsIgnoredWhileOneIsTracked) {
     setState(GAMESTATE::PLAY, 0.f);
     ui->pointerDown(1, centre());
