@@ -2,6 +2,16 @@
 // Everything the player meets on the road: fruit to cut, stones, bombs, lightning, money,
 // potions, the reward-level entrance, the gold durian and the end line. The component gives its
 // object an idle motion when it comes into the level and decides what the player's touch does.
+//
+// What the templates must hold for that:
+//  - every obstacle: trigger colliders on the object itself (the player's "Entity" is tagged
+//    "Player"); only those are switched off at the touch;
+//  - fruit: first child the whole fruit, second child an inactive group of pieces, each with a
+//    non-kinematic body (a kinematic one ignores the cut's explosion);
+//  - Money: first child the coin that bobs; Money4 / Money10: one child per coin;
+//  - Lightning and Bomb: the billboard child named "Sprite" (anywhere below); Lightning's first
+//    child is switched on when it comes into the level;
+//  - Stone: the mesh-shattering tool on the stone model (the object or a child).
 #include <string>
 #include <vector>
 
