@@ -9,6 +9,7 @@
 #include "platform/core/log.hpp"
 #include "platform/core/object.hpp"
 #include "platform/core/resources.hpp"
+#include "platform/core/template_fields.hpp"
 #include "platform/physics/physics.hpp"
 
 namespace platform {
@@ -16,82 +17,7 @@ namespace {
 
 using nlohmann::json;
 
-class Fields {
-public:
-    Fields(const json& j, const Object& object, const BuildContext& ctx, const char* type)
-        : j_(j), object_(object), ctx_(ctx), type_(type) {}
-
-    void complainAboutUnknown(std::initializer_list<const char*> known) const {
-        if (!j_.is_object()) return;
-        for (auto it = j_.begin(); it != j_.end(); ++it) {
-            const std::string& key = it.key();
-            if (key == "type" || key == "enabled") continue;
-            bool ok = false;
-            for (const char* k : known) ok = ok || key == k;
-            if (!ok) Log::warning(where() + ": unknown field '" + key + "' ignored");
-        }
-    }
-
-    bool boolean(const char* key, bool fallback) const {
-        const json* v = find(key);
-        if (!v) return fallback;
-        if (v->is_boolean()) return v->get<bool>();
-        return wrong(key, "true or false", fallback);
-    }
-
-    float number(const char* key, float fallback) const {
-        const json* v = find(key);
-        if (!v) return fallback;
-        if (v->is_number() && std::isfinite(v->get<double>())) return v->get<float>();
-        return wrong(key, "a number", fallback);
-    }
-
-    int integer(const char* key, int fallback) const {
-        const json* v = find(key);
-        if (!v) return fallback;
-        if (v->is_number_integer()) return v->get<int>();
-        if (v->is_number_float()) {
-            const double d = v->get<double>();
-            if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e9) return int(d);
-        }
-        return wrong(key, "a whole number", fallback);
-    }
-
-    Vec3 vec3(const char* key, Vec3 fallback) const {
-        const json* v = find(key);
-        if (!v) return fallback;
-        if (v->is_array() && v->size() == 3) {
-            bool numbers = true;
-            for (const auto& x : *v) numbers = numbers && x.is_number() && std::isfinite(x.get<double>());
-            if (numbers) return {(*v)[0].get<float>(), (*v)[1].get<float>(), (*v)[2].get<float>()};
-        }
-        return wrong(key, "three numbers [x, y, z]", fallback);
-    }
-
-    template <class T>
-    T refuse(const char* key, const char* why, T fallback) const {
-        Log::error(where() + ": field '" + key + "' " + why + "; using the default");
-        return fallback;
-    }
-
-private:
-    const json* find(const char* key) const {
-        if (!j_.is_object()) return nullptr;
-        auto it = j_.find(key);
-        if (it == j_.end() || it->is_null()) return nullptr;
-        return &*it;
-    }
-    template <class T>
-    T wrong(const char* key, const char* expected, T fallback) const {
-        return refuse(key, (std::string("should be ") + expected).c_str(), fallback);
-    }
-    std::string where() const { return cat(ctx_.source(), ": ", type_, " on '", object_.name(), "'"); }
-
-    const json& j_;
-    const Object& object_;
-    const BuildContext& ctx_;
-    const char* type_;
-};
+using Fields = TemplateFields;
 
 } // namespace
 
