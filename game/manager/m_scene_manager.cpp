@@ -221,6 +221,10 @@ void M_SceneManager::enterIdle() {
     showMoneyUIByCoin();
     hide(View::levelProgressUI);
 
+    // A second still under way from the last attempt would otherwise land after this reset and
+    // make the next attempt look a second longer than it was.
+    if (playTimer_) engine().timers().cancel(playTimer_);
+    playTimer_ = 0;
     playTimer = 0;
     levelCutCountRampage = 0;
     levelMoney = 0;
