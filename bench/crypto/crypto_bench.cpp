@@ -8,7 +8,8 @@ namespace pc = platform::crypto;
 
 namespace {
 
-const pc::Bytes kKey = pc::toBytes("0123456789abcdef0123456789abcdef");
+// A throwaway key of the size the reward bodies use; its value does not change the cost.
+const pc::Bytes kKey(32, 0x5a);
 const pc::Bytes kIv = pc::toBytes("fedcba9876543210");
 
 pc::Bytes body(std::size_t size) {

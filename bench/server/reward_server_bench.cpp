@@ -20,9 +20,10 @@ using Tarnvale::Common::CommonUtil;
 namespace {
 
 const std::string kPackageId = "com.tarnvale.orchardrun.bench";
-const std::string kReleaseKey = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
+// Throwaway values of the right shape; the benchmark talks only to its own server.
+const std::string kReleaseKey(32, 'b');
 const std::string kKey = CommonUtil::CommonKey(kPackageId, kReleaseKey);
-const CommonUtil::Vector kIv = *CommonUtil::ParseVectorHex("00112233445566778899aabbccddeeff");
+const CommonUtil::Vector kIv = *CommonUtil::ParseVectorHex(std::string(32, '3'));
 
 const char* const kSync =
     R"({"money":1234,"reward_count":9,"interstitial_count":11,"video_count":7,"ad_count":18,"duration":95,)"
