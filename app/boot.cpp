@@ -3,19 +3,22 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "foundation/ui_imag_animation.hpp"
-#include "platform/audio/audio.hpp"
+#include "game/assembly/game_assembly.hpp"
+#include "game/data/m_player_data.hpp"
+#include "game/manager/m_scene_manager.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/resources.hpp"
-#include "platform/physics/physics.hpp"
-#include "platform/render/render.hpp"
-#include "platform/ui/ui_components.hpp"
+#include "services/m_sdk.hpp"
 
 namespace orchard {
 
 App::~App() {
     // The engine's teardown still runs hooks that may record analytics or write the stores.
     engine.reset();
+    M_SDK::BindAnalytics(nullptr);
+    M_SceneManager::BindPreferences(nullptr);
+    game::M_PlayerData::Unbind();
+    analyticsService.reset();
     analytics.reset();
     stores.reset();
 }
@@ -25,13 +28,7 @@ std::string settingsPath() {
     return ORCHARD_SETTINGS_FILE;
 }
 
-void registerAllComponents(platform::ComponentRegistry& registry) {
-    platform::registerPhysicsComponents(registry);
-    platform::registerRenderComponents(registry);
-    platform::registerAudioComponents(registry);
-    platform::registerUiComponents(registry);
-    registerUIImagAnimation(registry);
-}
+void registerAllComponents(platform::ComponentRegistry& registry) { game_assembly::registerGameComponents(registry); }
 
 std::unique_ptr<App> boot(const CliOptions& options, std::string& error) {
     auto app = std::make_unique<App>();
@@ -51,12 +48,26 @@ std::unique_ptr<App> boot(const CliOptions& options, std::string& error) {
     platform::EngineOptions engineOptions;
     engineOptions.seed = options.seed;
     engineOptions.assetDir = ORCHARD_ASSET_DIR;
+    engineOptions.extraAssetDirs = game_assembly::extraAssetDirs();
     app->engine = std::make_unique<platform::Engine>(engineOptions);
     registerAllComponents(app->engine->resources().registry());
 
     platform::Engine* engine = app->engine.get();
     app->analytics = std::make_unique<platform::AnalyticsLog>(app->dataDir, [engine] { return engine->time(); });
+    app->analyticsService = std::make_unique<platform::AnalyticsService>(*app->analytics);
+    // The analytics stand-in only records; it wants a key to start, which a desktop build has none of.
+    const std::string key = app->settings.text("umeng_app_key");
+    app->analyticsService->init(key.empty() ? "desktop" : key, "desktop");
+    M_SDK::BindAnalytics(app->analyticsService.get());
+
+    game::M_PlayerData::Bind(app->stores->preferences);
+    M_SceneManager::BindPreferences(&app->stores->preferences);
     return app;
+}
+
+void startGame(App& app) {
+    game_assembly::registerGameScene(*app.engine);
+    app.engine->loadScene(game_assembly::kGameSceneIndex);
 }
 
 } // namespace orchard

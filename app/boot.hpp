@@ -19,13 +19,17 @@ struct App {
     std::unique_ptr<platform::DataStores> stores;
     std::unique_ptr<platform::Engine> engine;
     std::unique_ptr<platform::AnalyticsLog> analytics;
+    std::unique_ptr<platform::AnalyticsService> analyticsService;
     ~App();
 };
 
 // The settings file: $ORCHARD_SETTINGS when set, else the committed defaults.
 std::string settingsPath();
 void registerAllComponents(platform::ComponentRegistry& registry);
-// Null (with `error` set) when the data directory cannot be used.
+// Null (with `error` set) when the data directory cannot be used. The save record, the first
+// launch mark and analytics are bound to this app's stores until it goes.
 std::unique_ptr<App> boot(const CliOptions& options, std::string& error);
+// Registers the game scene and loads it (its objects exist when this returns).
+void startGame(App& app);
 
 } // namespace orchard

@@ -54,11 +54,35 @@ CliResult parseCli(const std::vector<std::string>& args) {
                 return r;
             }
             o.frames = n;
+        } else if (a == "--validate-assets") {
+            o.validateAssets = true;
+        } else if (a == "--script") {
+            const std::string* v = value("--script");
+            if (!v) return r;
+            if (v->empty()) {
+                r.error = "--script needs a file (or - for standard input)";
+                return r;
+            }
+            o.script = *v;
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
+        } else if (a == "--levels") {
+            const std::string* v = value("--levels");
+            if (!v) return r;
+            std::uint64_t n = 0;
+            if (!parseUnsigned(*v, n) || n == 0) {
+                r.error = "--levels needs a positive whole number, not '" + *v + "'";
+                return r;
+            }
+            o.levels = n;
         } else {
             r.error = "unknown option '" + a + "'";
             return r;
         }
     }
+    if (o.script && !o.headless) r.error = "--script runs headless only; add --headless";
+    else if (o.levels && !o.autoplay) r.error = "--levels goes with --autoplay";
+    else if (o.script && o.autoplay && o.levels) r.error = "--script and --autoplay --levels cannot be combined";
     return r;
 }
 
@@ -70,6 +94,10 @@ std::string usage() {
            ")\n"
            "  --seed N           seed the random draws (default: from the system)\n"
            "  --frames N         stop after N frames\n"
+           "  --validate-assets  check the game data, print every problem, exit non-zero on any\n"
+           "  --script FILE      run a scenario (one command a line; FILE - reads standard input)\n"
+           "  --autoplay         let the bot play\n"
+           "  --levels N         with --autoplay: play N levels, print a summary line for each, stop\n"
            "  --help             show this text\n";
 }
 

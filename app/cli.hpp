@@ -13,6 +13,10 @@ struct CliOptions {
     std::string dataDir;        // empty: the XDG data directory
     std::uint64_t seed = 0;     // 0: from the system
     std::optional<std::uint64_t> frames;
+    bool validateAssets = false;  // check the shipped data and exit
+    std::optional<std::string> script; // scenario file; "-" is standard input (headless only)
+    bool autoplay = false;        // the bot plays (headless)
+    std::optional<std::uint64_t> levels; // with --autoplay: play this many levels, then stop
 };
 
 struct CliResult {

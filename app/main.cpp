@@ -1,18 +1,117 @@
 // orchard-run: the game's executable.
 #include <cstdio>
+#include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/boot.hpp"
 #include "app/cli.hpp"
+#include "game/autoplay/autoplay_bot.hpp"
+#include "game/data/asset_validator.hpp"
+#include "game/data/m_player_data.hpp"
+#include "game/manager/m_scene_manager.hpp"
+#include "game/script/scenario_runner.hpp"
+#include "platform/core/engine.hpp"
 #include "platform/core/log.hpp"
+#include "platform/core/resources.hpp"
 #include "platform/headless/headless.hpp"
 
 using namespace platform;
 
 namespace {
+
 constexpr std::uint64_t kDefaultHeadlessFrames = 600;
+// A level the bot cannot finish in this much game time is given up on (a layout with no end line
+// would otherwise run for ever).
+constexpr double kLevelTimeLimit = 600.0;
+
+int validate(orchard::App& app) {
+    const int problems = game::printAssetProblems(app.engine->resources(), std::cout);
+    return problems == 0 ? 0 : 1;
 }
+
+int runScript(orchard::App& app, const std::string& file) {
+    std::ifstream in;
+    std::istream* source = &std::cin;
+    if (file != "-") {
+        in.open(file);
+        if (!in) {
+            std::fprintf(stderr, "orchard-run: cannot read script %s\n", file.c_str());
+            return 1;
+        }
+        source = &in;
+    }
+    autoplay::AutoplayBot bot(*app.engine);
+    scenario::ScenarioRunner runner(*app.engine, std::cout, &app.stores->preferences, &bot);
+    std::string error;
+    if (!runner.run(*source, error)) {
+        std::fprintf(stderr, "orchard-run: %s: %s\n", file == "-" ? "standard input" : file.c_str(), error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+// One summary line per level played: how it ended and what it earned.
+int runAutoplay(orchard::App& app, std::uint64_t levels) {
+    Engine& engine = *app.engine;
+    autoplay::AutoplayBot bot(engine);
+    bot.enabled(true);
+    std::uint64_t played = 0;
+    GAMESTATE last = M_SceneManager::ins ? M_SceneManager::ins->GameState() : GAMESTATE::IDLE;
+    double levelStart = engine.time();
+    int level = game::M_PlayerData::getInstance().level;
+    bool reward = M_SceneManager::ins && M_SceneManager::ins->isRewardLevel;
+    while (played < levels) {
+        bot.beforeFrame();
+        engine.step(scenario::kFrameSeconds);
+        M_SceneManager* m = M_SceneManager::ins;
+        if (!m) {
+            std::fprintf(stderr, "orchard-run: the game scene has no game manager\n");
+            return 1;
+        }
+        const GAMESTATE now = m->GameState();
+        if (now == GAMESTATE::PLAY && last == GAMESTATE::IDLE) {
+            levelStart = engine.time();
+            level = game::M_PlayerData::getInstance().level;
+            reward = m->isRewardLevel;
+        }
+        const bool ended = now != last && (now == GAMESTATE::WINNER || now == GAMESTATE::FAIL);
+        const bool stuck = (now == GAMESTATE::PLAY || now == GAMESTATE::REVIVECOMPLETE) &&
+                           engine.time() - levelStart > kLevelTimeLimit;
+        if (ended || stuck) {
+            nlohmann::ordered_json line = {
+                {"level", level},
+                {"reward", reward},
+                {"result", now == GAMESTATE::WINNER ? "won" : stuck ? "stuck" : "failed"},
+                {"coins", m->levelCoin},
+                {"levelCutCount", m->levelCutCount},
+                {"levelCutCountRampage", m->levelCutCountRampage},
+                {"money", m->levelMoney},
+                {"playSeconds", m->playTimer},
+            };
+            std::cout << line.dump() << '\n';
+            std::cout.flush();
+            ++played;
+            if (stuck) {
+                std::fprintf(stderr, "orchard-run: level %d did not end within %.0f s\n", level, kLevelTimeLimit);
+                return 1;
+            }
+        }
+        last = now;
+        if (engine.quitRequested()) break;
+    }
+    // Let the last end screen be left, so the next run starts where this one stopped.
+    for (int i = 0; i < 600 && M_SceneManager::ins && M_SceneManager::ins->GameState() != GAMESTATE::IDLE; ++i) {
+        bot.beforeFrame();
+        engine.step(scenario::kFrameSeconds);
+    }
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     const auto parsed = orchard::parseCli(std::vector<std::string>(argv + 1, argv + argc));
@@ -32,16 +131,30 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orchard-run: %s\n", error.c_str());
         return 1;
     }
-    if (!opt.headless) Log::warning("this build has no desktop window yet; running headless");
-
-    Engine& engine = *app->engine;
-    engine.registerScene(0, "Game", [](Engine& e) { e.createObject("Game"); });
-    engine.loadScene(0);
-
-    HeadlessRunner runner(engine);
-    const std::uint64_t ran = runner.frames(opt.frames.value_or(kDefaultHeadlessFrames));
-    Log::info(cat("orchard-run: ran ", ran, " frames, ", engine.time(), " s of game time"));
+    int rc = 0;
+    if (opt.validateAssets) {
+        rc = validate(*app);
+    } else {
+        if (!opt.headless) Log::warning("this build has no desktop window yet; running headless");
+        orchard::startGame(*app);
+        Engine& engine = *app->engine;
+        if (opt.script) {
+            rc = runScript(*app, *opt.script);
+        } else if (opt.autoplay && opt.levels) {
+            rc = runAutoplay(*app, *opt.levels);
+        } else {
+            autoplay::AutoplayBot bot(engine);
+            bot.enabled(opt.autoplay);
+            const std::uint64_t frames = opt.frames.value_or(kDefaultHeadlessFrames);
+            std::uint64_t ran = 0;
+            for (; ran < frames && !engine.quitRequested(); ++ran) {
+                bot.beforeFrame();
+                engine.step(scenario::kFrameSeconds);
+            }
+            Log::info(cat("orchard-run: ran ", ran, " frames, ", engine.time(), " s of game time"));
+        }
+    }
     app.reset();
     Log::setFile("");
-    return 0;
+    return rc;
 }

@@ -1,0 +1,217 @@
+#include "game/autoplay/autoplay_bot.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "game/autoplay/ui_targets.hpp"
+#include "game/manager/m_scene_manager.hpp"
+#include "game/player/m_player_controller.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/core/object.hpp"
+
+namespace autoplay {
+
+using game::OBSTACLETYPE;
+
+namespace {
+
+constexpr float kHazardPenalty = 1000.f;
+constexpr float kPathPenalty = 400.f;
+// Presses wait this long after one another, as a thumb would.
+constexpr double kPressInterval = 0.25;
+
+bool sweeps(OBSTACLETYPE t) { return t == OBSTACLETYPE::LeftMoveLightning || t == OBSTACLETYPE::RightMoveLightning; }
+bool travels(OBSTACLETYPE t) { return t == OBSTACLETYPE::ForwordMoveLightning || t == OBSTACLETYPE::BackMoveLightning; }
+
+// Where a sweeping obstacle will be after `t` seconds, bouncing between the road's edges.
+float bounce(float x, float v, float t, float half) {
+    if (half <= 0.f) return x;
+    float p = x + v * t + half; // 0..2·half while inside
+    const float span = 2.f * half;
+    p = std::fmod(p, 2.f * span);
+    if (p < 0.f) p += 2.f * span;
+    if (p > span) p = 2.f * span - p;
+    return p - half;
+}
+
+} // namespace
+
+float hazardHalfWidth(OBSTACLETYPE type) {
+    switch (type) {
+    case OBSTACLETYPE::Stone: return 0.6f;
+    case OBSTACLETYPE::Bomb: return 0.55f;
+    case OBSTACLETYPE::Lightning: return 0.6f;
+    case OBSTACLETYPE::LeftMoveLightning:
+    case OBSTACLETYPE::RightMoveLightning:
+    case OBSTACLETYPE::ForwordMoveLightning:
+    case OBSTACLETYPE::BackMoveLightning: return 0.45f;
+    default: return 0.f;
+    }
+}
+
+float pickupValue(OBSTACLETYPE type, bool rampage) {
+    if (game::isFruit(type)) return rampage ? 2.f : 1.f;
+    switch (type) {
+    case OBSTACLETYPE::Stone: return rampage ? 3.f : 0.f;
+    case OBSTACLETYPE::Potion: return 4.f;
+    case OBSTACLETYPE::Money: return 1.5f;
+    case OBSTACLETYPE::Money4: return 4.f;
+    case OBSTACLETYPE::Money10: return 8.f;
+    case OBSTACLETYPE::RewardLevelEntrance: return 4.f;
+    case OBSTACLETYPE::GoldDurian: return 4.f;
+    default: return 0.f;
+    }
+}
+
+float chooseLane(const View& view, const Tuning& tuning) {
+    const float half = std::max(view.halfRoad, 0.f);
+    const float speed = std::max(view.speed, 0.1f);
+    const float ahead = speed * tuning.lookAheadSeconds;
+    const float reachPad = tuning.playerHalfWidth + tuning.margin;
+    float best = std::clamp(view.playerX, -half, half);
+    float bestScore = -std::numeric_limits<float>::infinity();
+    const int lanes = std::max(1, int(std::floor(2.f * half / tuning.laneStep + 0.5f)) + 1);
+    for (int i = 0; i < lanes; ++i) {
+        const float lane = lanes == 1 ? 0.f : -half + 2.f * half * float(i) / float(lanes - 1);
+        const float reach = std::fabs(lane - view.playerX) / std::max(view.lateralSpeed, 0.1f);
+        float score = -tuning.stayWeight * std::fabs(lane - view.playerX);
+        for (const Seen& o : view.obstacles) {
+            const float dz = o.z - view.playerZ;
+            const float hw = hazardHalfWidth(o.type);
+            const bool hazard = hw > 0.f && !view.rampage;
+            if (hazard) {
+                float nearZ = dz, farZ = dz;
+                if (travels(o.type)) {
+                    // It paces back and forth along the road: keep out of its lane over its whole beat.
+                    nearZ = dz - 2.f * half;
+                    farZ = dz + 2.f * half;
+                }
+                if (farZ < -1.f || nearZ > ahead) continue;
+                const float t = std::max(nearZ, 0.f) / speed;
+                const float urgency = 1.f + 2.f / (t + 0.2f);
+                bool hit = false;
+                if (sweeps(o.type)) {
+                    for (float dt : {-0.08f, 0.f, 0.08f}) {
+                        const float x = bounce(o.x, o.vx, std::max(t + dt, 0.f), half);
+                        hit = hit || std::fabs(lane - x) < hw + reachPad;
+                    }
+                } else {
+                    hit = std::fabs(lane - o.x) < hw + reachPad;
+                    // Crossing its lane on the way there, before it has gone by.
+                    const float lo = std::min(lane, view.playerX), hi = std::max(lane, view.playerX);
+                    if (!hit && t < reach + 0.1f && o.x + hw + tuning.playerHalfWidth > lo &&
+                        o.x - hw - tuning.playerHalfWidth < hi)
+                        score -= kPathPenalty * urgency;
+                }
+                if (hit) score -= kHazardPenalty * urgency;
+                continue;
+            }
+            const float value = pickupValue(o.type, view.rampage);
+            if (value <= 0.f || dz < 0.f || dz > ahead) continue;
+            if (std::fabs(lane - o.x) < tuning.pickupReach) score += value / (1.f + 0.15f * dz);
+        }
+        if (score > bestScore) {
+            bestScore = score;
+            best = lane;
+        }
+    }
+    return best;
+}
+
+AutoplayBot::AutoplayBot(platform::Engine& engine) : engine_(engine) {}
+
+void AutoplayBot::enabled(bool on) {
+    enabled_ = on;
+    if (!on && M_Player_Controller::ins) M_Player_Controller::ins->ClearSteerTarget();
+}
+
+View AutoplayBot::look() {
+    View v;
+    M_SceneManager* m = M_SceneManager::ins;
+    M_Player_Controller* pc = M_Player_Controller::ins;
+    if (!m || !pc || !pc->player()) return v;
+    const platform::Vec3 p = pc->player()->position();
+    v.playerX = p.x;
+    v.playerZ = p.z;
+    v.speed = m->speed;
+    v.halfRoad = m->configure.RoadWidth / 2.f;
+    v.rampage = pc->Rampage();
+    v.lateralSpeed = pc->steerMaxPixelsPerFrame * pc->axisX.speed;
+    const std::uint64_t frame = engine_.frameCount();
+    const float dt = engine_.deltaTime() > 0.f ? engine_.deltaTime() : 1.f / 60.f;
+    v.obstacles.reserve(m->obstacleCache.size());
+    for (const auto& ref : m->obstacleCache) {
+        platform::Object* o = ref.get();
+        if (!o || o->destroyed() || !o->activeInHierarchy()) continue;
+        const auto type = M_SceneManager::obstacleTypeOf(o);
+        if (!type) continue;
+        Seen s;
+        s.type = *type;
+        const platform::Vec3 pos = o->position();
+        s.x = pos.x;
+        s.z = pos.z;
+        if (sweeps(s.type) || travels(s.type)) {
+            auto it = last_.find(o);
+            if (it != last_.end() && it->second.object.get() == o && it->second.frame + 1 == frame) {
+                s.vx = (pos.x - it->second.position.x) / dt;
+                s.vz = (pos.z - it->second.position.z) / dt;
+            }
+            last_[o] = Last{platform::Weak<platform::Object>(o), pos, frame};
+        }
+        v.obstacles.push_back(s);
+    }
+    // Forget what went with an old level.
+    if (last_.size() > 4 * v.obstacles.size() + 64) last_.clear();
+    return v;
+}
+
+void AutoplayBot::steer() {
+    M_SceneManager* m = M_SceneManager::ins;
+    M_Player_Controller* pc = M_Player_Controller::ins;
+    if (!m || !pc) return;
+    if (m->GameState() != GAMESTATE::PLAY) {
+        pc->ClearSteerTarget();
+        return;
+    }
+    pc->SetSteerTarget(chooseLane(look(), tuning));
+}
+
+bool AutoplayBot::tryPress(const char* name) {
+    platform::Object* target = findPressTarget(name);
+    if (!target || !pressable(target)) return false;
+    const PressResult r = press(engine_, target);
+    if (r != PressResult::Tapped && r != PressResult::Clicked) return false;
+    ++presses_;
+    nextPressTime_ = engine_.time() + kPressInterval;
+    return true;
+}
+
+void AutoplayBot::screens() {
+    M_SceneManager* m = M_SceneManager::ins;
+    if (!m || engine_.time() < nextPressTime_) return;
+    switch (m->GameState()) {
+    case GAMESTATE::IDLE:
+    case GAMESTATE::REVIVECOMPLETE:
+        for (const char* popup : kIdlePopupCloses)
+            if (tryPress(popup)) return;
+        tryPress(kStartTarget);
+        break;
+    case GAMESTATE::REVIVE: tryPress(kReviveDecline); break;
+    case GAMESTATE::WINNER:
+    case GAMESTATE::FAIL:
+        for (const char* popup : kEndPopupCloses)
+            if (tryPress(popup)) return;
+        tryPress(kEndDecline);
+        break;
+    default: break;
+    }
+}
+
+void AutoplayBot::beforeFrame() {
+    if (!enabled_) return;
+    steer();
+    if (handleScreens) screens();
+}
+
+} // namespace autoplay

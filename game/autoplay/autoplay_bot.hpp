@@ -1,0 +1,97 @@
+#pragma once
+// The bot: plays the way a finger does. It steers the player through the touch area's steering
+// hook (the same sideways rule a finger's drag goes through) and presses the screens' buttons
+// through the UI's pointer routing: the start guide, the revive offer's decline, the end screen's
+// decline.
+//
+// Steering looks ahead by the run speed, scores every lane across the road (fruit and pickups
+// pull, stones, bombs and lightning push with a margin, moving lightning where it will be when
+// the player gets there) and heads for the best one.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "game/data/obstacle_type.hpp"
+#include "platform/core/lifetime.hpp"
+#include "platform/core/math.hpp"
+
+namespace platform {
+class Engine;
+class Object;
+} // namespace platform
+
+namespace autoplay {
+
+// One obstacle as the bot sees it.
+struct Seen {
+    game::OBSTACLETYPE type = game::OBSTACLETYPE::Apple;
+    float x = 0.f;
+    float z = 0.f;
+    float vx = 0.f; // measured over the last frame, for moving lightning
+    float vz = 0.f;
+};
+
+struct View {
+    float playerX = 0.f;
+    float playerZ = 0.f;
+    float speed = 0.f;
+    float halfRoad = 3.f;
+    bool rampage = false;
+    float lateralSpeed = 25.f; // how fast the hook can move the player sideways, units per second
+    std::vector<Seen> obstacles;
+};
+
+struct Tuning {
+    float lookAheadSeconds = 1.6f;
+    float playerHalfWidth = 0.4f;
+    float margin = 0.3f;
+    float laneStep = 0.2f;
+    float pickupReach = 0.7f;
+    float stayWeight = 0.15f;
+};
+
+// Half the width of an obstacle's trigger across the road; 0 for harmless kinds.
+float hazardHalfWidth(game::OBSTACLETYPE type);
+// What touching it is worth to the bot (0 for nothing, negative never: hazards are scored apart).
+float pickupValue(game::OBSTACLETYPE type, bool rampage);
+// The x the bot heads for.
+float chooseLane(const View& view, const Tuning& tuning = {});
+
+class AutoplayBot {
+public:
+    explicit AutoplayBot(platform::Engine& engine);
+
+    bool enabled() const { return enabled_; }
+    // Switching off lets go of the steering hook.
+    void enabled(bool on);
+    // Presses the start guide, declines the revive offer and leaves the end screen by its decline
+    // button; off, the bot only steers.
+    bool handleScreens = true;
+    Tuning tuning;
+
+    // Once per frame, before the frame runs.
+    void beforeFrame();
+
+    // The bot's view of the scene right now.
+    View look();
+    std::uint64_t presses() const { return presses_; }
+
+private:
+    void steer();
+    void screens();
+    bool tryPress(const char* target);
+
+    platform::Engine& engine_;
+    bool enabled_ = false;
+    double nextPressTime_ = 0;
+    std::uint64_t presses_ = 0;
+    struct Last {
+        platform::Weak<platform::Object> object;
+        platform::Vec3 position{0.f};
+        std::uint64_t frame = 0;
+    };
+    std::unordered_map<const platform::Object*, Last> last_;
+};
+
+} // namespace autoplay

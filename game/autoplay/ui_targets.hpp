@@ -1,0 +1,48 @@
+#pragma once
+// What a finger can press, by the screen field that holds it ("M_GuideUI.Btn_Start",
+// "M_EndUI.btn_No"), and pressing it the way a finger does: a tap at the middle of its rectangle
+// through the UI's pointer routing.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/math.hpp"
+
+namespace platform {
+class Engine;
+class Object;
+} // namespace platform
+
+namespace autoplay {
+
+// The presses the bot makes.
+inline constexpr const char* kStartTarget = "M_GuideUI.Btn_Start";
+inline constexpr const char* kReviveDecline = "M_ReviveUI.btn_No";
+inline constexpr const char* kEndDecline = "M_EndUI.btn_No";
+// Pop-ups that may stand over the start guide or the end screen, closed first.
+inline constexpr const char* kIdlePopupCloses[] = {"M_AppraiseUI.btn_Close", "M_PrizeDrawUI.btn_Close",
+                                                   "M_FreeSkinUI.btn_Close"};
+inline constexpr const char* kEndPopupCloses[] = {"M_TaskUI.btn_Close"};
+
+// The object held in that field of the live screen; null when the screen or the field is missing.
+platform::Object* findPressTarget(std::string_view classDotField);
+// Every name findPressTarget knows, for messages.
+std::vector<std::string> pressTargetNames();
+bool knownPressTarget(std::string_view classDotField);
+
+// Shown (active in the hierarchy) and, when it is a control, interactable.
+bool pressable(const platform::Object* target);
+
+enum class PressResult {
+    Tapped,      // a tap at the middle reached the target
+    Clicked,     // something lies over it: the target's own click was used instead
+    NotShown,    // hidden or not interactable: nothing happened
+    NoTarget,
+};
+// Taps the middle of the target's rectangle when the UI's hit test finds the target (or an object
+// inside it) there; otherwise clicks it directly when it is a button.
+PressResult press(platform::Engine& engine, platform::Object* target);
+// Middle of the target's rectangle in screen pixels.
+platform::Vec2 screenCentre(const platform::Object& target);
+
+} // namespace autoplay

@@ -1,0 +1,73 @@
+#pragma once
+// Scenarios: the game driven from a text, one command a line, for tests and for reproducing a
+// run by hand. "#" starts a comment; blank lines are skipped.
+//
+//   wait S              run S seconds of game time at 60 frames a second
+//   frames N            run N frames
+//   press Class.field   press the button (or touch target) held in that field of that screen
+//   drag DX S           drag a finger on the player's touch area by DX pixels over S seconds
+//   set Class.field V   set a field of M_PlayerData (and save) or of M_SceneManager
+//   autoplay on|off     let the bot play, or stop it
+//   dump                print one JSON line: time, state, manager, save, player, roadLength,
+//                       obstacles, screens
+//
+// A bad line stops the scenario with a message naming its line number.
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+class Engine;
+class PreferenceStore;
+} // namespace platform
+
+namespace autoplay {
+class AutoplayBot;
+}
+
+namespace scenario {
+
+inline constexpr float kFrameSeconds = 1.f / 60.f;
+
+struct Command {
+    std::string verb;
+    std::vector<std::string> args;
+};
+
+// Splits a line into its command; an empty verb for blank and comment lines.
+Command tokenize(std::string_view line);
+
+class ScenarioRunner {
+public:
+    // `preferences` is where the save record is stored (dump reads it from there); `bot` is
+    // driven by "autoplay"; both may be null.
+    ScenarioRunner(platform::Engine& engine, std::ostream& out, platform::PreferenceStore* preferences = nullptr,
+                   autoplay::AutoplayBot* bot = nullptr);
+
+    // One line; false with `error` ("line N: ...") when it cannot be run.
+    bool runLine(std::string_view line, int lineNumber, std::string& error);
+    // Every line until the end or the first bad one.
+    bool run(std::istream& in, std::string& error);
+
+    // One frame of the scenario's clock, with the bot's turn first.
+    void frame();
+    // The dump line (without the newline).
+    std::string dump() const;
+
+    // Names `set` accepts, for messages and tests.
+    static std::vector<std::string> settableFields();
+
+private:
+    bool press(const std::string& name, std::string& why);
+    bool drag(float dx, float seconds, std::string& why);
+    bool set(const std::string& name, const std::string& value, std::string& why);
+
+    platform::Engine& engine_;
+    std::ostream& out_;
+    platform::PreferenceStore* preferences_;
+    autoplay::AutoplayBot* bot_;
+};
+
+} // namespace scenario
