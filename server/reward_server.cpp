@@ -203,6 +203,8 @@ struct RewardServer::Impl {
     struct Needs {
         bool contentType = false;
         bool deviceId = false;
+        // A fresh install may have no device id yet; its sync is answered but cannot be kept.
+        bool deviceIdMayBeEmpty = false;
     };
 
     // Empty when the headers are as the game sends them; else the reason.
@@ -217,9 +219,12 @@ struct RewardServer::Impl {
             if (!equalsNoCase(media, "application/json")) return "Content-Type is not application/json";
         }
         if (needs.deviceId) {
-            if (req.get_header_value_count("DeviceId") != 1) return "no DeviceId";
+            const auto count = req.get_header_value_count("DeviceId");
+            // An empty header may not survive every parser on the way, so for a sync "absent" and
+            // "empty" are the same fresh install.
+            if (count > 1 || (count == 0 && !needs.deviceIdMayBeEmpty)) return "no DeviceId";
             deviceId = req.get_header_value("DeviceId");
-            if (deviceId.empty()) return "empty DeviceId";
+            if (deviceId.empty() && !needs.deviceIdMayBeEmpty) return "empty DeviceId";
             if (deviceId.size() > kLongestDeviceId || !printable(deviceId)) return "DeviceId is not a device id";
         }
         if (req.get_header_value("Version").size() > kLongestVersion) return "Version is too long";
@@ -261,7 +266,9 @@ struct RewardServer::Impl {
 
     void user(const httplib::Request& req, httplib::Response& res, Country country) {
         UserSync sync;
-        if (auto problem = checkHeaders(req, {.contentType = true, .deviceId = true}, sync.deviceId); !problem.empty())
+        if (auto problem = checkHeaders(req, {.contentType = true, .deviceId = true, .deviceIdMayBeEmpty = true},
+                                        sync.deviceId);
+            !problem.empty())
             return reject(req, res, problem);
         auto doc = openBody(req, res);
         if (!doc) return;
@@ -304,6 +311,16 @@ struct RewardServer::Impl {
         sync.at = nowSeconds();
         sync.date = utcDate(sync.at);
 
+        if (sync.deviceId.empty()) {
+            // Nothing to key the statistics by: answer as for a new player and keep nothing. The
+            // game closes its reward configuration itself while it has no device id.
+            Log::info(cat("reward server: a sync without a device id from ", req.remote_addr, " was answered, not kept"));
+            Json answer;
+            answer["code"] = kHttpOk;
+            answer["invite"] = "";
+            answer["Date"] = utcDateTime(sync.at);
+            return sealed(res, kHttpOk, seal(answer.dump()));
+        }
         auto result = owner.store_->recordSync(sync, newInvite());
         if (!result) return plain(res, kHttpServerError, "try again later\n");
         const int code = result->status == UserStatus::Blocked   ? kHttpBlocked

@@ -461,15 +461,14 @@ TEST_F(RewardE2E, EmptyDeviceIdClosesTheConfiguration) {
     platform::AndroidIdClient::failing(true);
     newRun();
     sdk->Init(nullptr);
-    ASSERT_TRUE(runUntil([this] { return logged("用户数据同步：返回码=") && sdk->RequestsInFlight() == 0; }));
+    ASSERT_TRUE(runUntil([this] { return logged("获取配置数据：code=") && sdk->RequestsInFlight() == 0; }));
     EXPECT_TRUE(logged("获取设备id失败！"));
     EXPECT_TRUE(DataManager::HasGoogleAdid());
     EXPECT_EQ(DataManager::GoogleAdId(), "");
-    // The server does not take a sync without a device id; a configuration fetched anyway is closed.
-    EXPECT_TRUE(logged("服务器没有正常返回数据"));
-    statusEvents.clear();
-    sdk->GetRewardData();
-    ASSERT_TRUE(settle());
+    // The sync goes through with an empty id (the server keeps nothing of it) and the chain loads
+    // the configuration, which the game closes because it has no id.
+    EXPECT_TRUE(logged("用户数据同步成功"));
+    EXPECT_TRUE(server->store().users().empty());
     ASSERT_TRUE(sdk->rewardData);
     EXPECT_EQ(sdk->rewardData->code, 401);
     EXPECT_TRUE(logged("HandleRewardData >>> 广告ID为空 >>>"));

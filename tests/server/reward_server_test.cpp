@@ -228,13 +228,12 @@ TEST_F(RewardServerTest, WrongFixedHeadersGet400AndNothingStored) {
     const Case cases[] = {
         {"other package", "/v2/user", "X-Requested-With", "com.example.other"},
         {"no package", "/v2/user", "X-Requested-With", "", true},
-        {"no device id", "/v2/user", "DeviceId", "", true},
-        {"empty device id", "/v2/user", "DeviceId", ""},
         {"device id with a space", "/v2/user", "DeviceId", "a b"},
         {"long device id", "/v2/user", "DeviceId", std::string(129, 'd')},
         {"form content type", "/v2/user", "Content-Type", "application/x-www-form-urlencoded"},
         {"cash for another package", "/v2/cash", "X-Requested-With", "com.example.other"},
         {"cash without device id", "/v2/cash", "DeviceId", "", true},
+        {"cash with an empty device id", "/v2/cash", "DeviceId", ""},
         {"config for another package", "/v2/config", "X-Requested-With", "com.example.other"},
         {"ranking for another package", "/v2/winning", "X-Requested-With", "", true},
     };
@@ -253,6 +252,16 @@ TEST_F(RewardServerTest, WrongFixedHeadersGet400AndNothingStored) {
     }
     EXPECT_TRUE(store().users().empty());
     EXPECT_TRUE(store().withdrawals().empty());
+}
+
+TEST_F(RewardServerTest, SyncWithoutADeviceIdIsAnsweredButNotKept) {
+    // A fresh install may not have its id yet: the game still runs its chain and closes the
+    // configuration itself, so the sync is answered like a new player's and nothing is stored.
+    startServer();
+    auto res = post("/v2/user", postData().dump(), "");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_TRUE(store().users().empty());
 }
 
 TEST_F(RewardServerTest, UnreadableBodiesGet400AndNothingStored) {
