@@ -169,6 +169,7 @@ void M_SceneManager::firstFrame() {
 void M_SceneManager::update() {
     // Developer shortcut: fill the potion meter (and so start rampage) at will.
     if (engine().input().getKeyDown(platform::Key::A)) addPotionForLevel(potionMaxCapacity);
+    fillObstaclePool();
 }
 
 void M_SceneManager::onDestroy() {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "game/data/m_configure.hpp"
@@ -18,6 +19,7 @@
 #include "game/data/m_obstacles_item.hpp"
 #include "game/data/m_shop_item_cell.hpp"
 #include "game/data/obstacle_type.hpp"
+#include "game/data/tables.hpp"
 #include "game/manager/game_state.hpp"
 #include "game/manager/m_chunk.hpp"
 #include "platform/core/component.hpp"
@@ -207,11 +209,36 @@ private:
     // Places one item at run distance `z` (already scaled); false when its template is missing.
     bool placeItem(const game::M_ObstaclesItem& item, float z);
 
+    // Obstacles made ahead of time. Making an object from its template is by far the dearest part
+    // of a build (tens of microseconds each), so fresh copies are made a few a frame under an
+    // inactive holder, one per template; a build takes them out, which wakes them as if they had
+    // just been made. A build that needs more than are ready makes the rest at once.
+    platform::Object* takeObstacle(const std::string& path);
+    void fillObstaclePool();
+    struct PoolEntry {
+        ObjectRef holder;
+        int wanted = 0; // how many the largest build so far took
+        int usedThisBuild = 0;
+    };
+    std::unordered_map<std::string, PoolEntry> obstaclePool_;
+
+    // Layouts are read-only data: each is parsed once and kept, missing ones included, since a
+    // long generated level reads a dozen of them and parsing was half the build.
+    const game::LayoutRead& layoutAt(const std::string& path);
+    std::unordered_map<std::string, game::LayoutRead> layouts_;
+
     bool started_ = false;
     platform::TimerId playDurationTimer_ = 0;
     platform::TimerId fristPlayTimer_ = 0;
     platform::TimerId playTimer_ = 0;
     platform::TimerId unloadTimer_ = 0;
+
+public:
+    // Fresh obstacles made per frame ahead of the next build.
+    static constexpr int obstaclePoolFillPerFrame = 12;
+    // Ready copies held for one template at most.
+    static constexpr int obstaclePoolMaxPerTemplate = 160;
+    int pooledObstacles() const;
 };
 
 // "M_SceneManager": floatingHeight, chunks, trees, bamboo (template paths), chunkLength, chunkNum,

@@ -68,6 +68,7 @@ void M_SceneManager::Init() {
         for (auto& item : obstacleCache)
             if (item) engine().destroy(item.get());
         obstacleCache.clear();
+        for (auto& [path, entry] : obstaclePool_) entry.usedThisBuild = 0;
 
         auto& data = M_PlayerData::getInstance();
         if (data.moneyPieces > moneyPiecesMaxCount - 1) {
@@ -99,6 +100,7 @@ void M_SceneManager::Init() {
             applyObstacleDecals();
         }
         applyHeights();
+        for (auto& [path, entry] : obstaclePool_) entry.wanted = std::max(entry.wanted, entry.usedThisBuild);
     }
 
     roadLength = getRoadLength();
@@ -238,8 +240,58 @@ float M_SceneManager::getRoadLength() const {
     return 0.f;
 }
 
+const game::LayoutRead& M_SceneManager::layoutAt(const std::string& path) {
+    const std::string key = platform::Resources::normalise(path);
+    auto it = layouts_.find(key);
+    if (it == layouts_.end()) it = layouts_.emplace(key, game::readLayout(engine().resources(), key)).first;
+    return it->second;
+}
+
+Object* M_SceneManager::takeObstacle(const std::string& path) {
+    auto& entry = obstaclePool_[path];
+    Object* holder = entry.holder.get();
+    // The newest copy is last, so taking it out moves nothing else.
+    Object* ready = holder && holder->childCount() > 0 ? holder->child(holder->childCount() - 1) : nullptr;
+    if (ready && !ready->destroyed()) {
+        ready->setParent(nullptr);
+    } else {
+        ready = engine().resources().instantiate(path, nullptr);
+    }
+    if (ready) ++entry.usedThisBuild;
+    return ready;
+}
+
+void M_SceneManager::fillObstaclePool() {
+    int budget = obstaclePoolFillPerFrame;
+    for (auto& [path, entry] : obstaclePool_) {
+        if (budget <= 0) return;
+        const int wanted = std::min(entry.wanted, obstaclePoolMaxPerTemplate);
+        if (wanted <= 0) continue;
+        if (!entry.holder) {
+            Object* holder = engine().createObject("ObstaclePool " + path);
+            holder->setActive(false);
+            entry.holder = holder;
+        }
+        Object* holder = entry.holder.get();
+        while (budget > 0 && holder->childCount() < wanted) {
+            if (!engine().resources().instantiate(path, holder)) {
+                entry.wanted = 0; // the template is gone; stop asking for it
+                break;
+            }
+            --budget;
+        }
+    }
+}
+
+int M_SceneManager::pooledObstacles() const {
+    int n = 0;
+    for (const auto& [path, entry] : obstaclePool_)
+        if (Object* holder = entry.holder.get()) n += holder->childCount();
+    return n;
+}
+
 bool M_SceneManager::placeItem(const game::M_ObstaclesItem& item, float z) {
-    Object* obstacle = engine().resources().instantiate(kObstaclePrefix + item.type, nullptr);
+    Object* obstacle = takeObstacle(kObstaclePrefix + item.type);
     if (!obstacle) return false;
     obstacle->position(Vec3(item.x, item.y, z));
     obstacleCache.emplace_back(obstacle);
@@ -255,7 +307,7 @@ void M_SceneManager::initObstacleForLevel(const std::string& loadPath, const std
     std::string name = fileName;
     for (;;) {
         LogSdk::LogError("加载关卡：", loadPath, name);
-        auto layout = game::readLayout(engine().resources(), loadPath + name);
+        const auto& layout = layoutAt(loadPath + name);
         if (layout.ok()) {
             loadTimes = 0;
             const auto scale = usableScale(configure, s);
@@ -275,7 +327,7 @@ void M_SceneManager::initObstacleForLevel(const std::string& loadPath, const std
 
 void M_SceneManager::initRewardLevels(const std::string& loadPath, const std::string& fileName) {
     LogSdk::LogError("加载奖励关卡：", loadPath, fileName);
-    auto layout = game::readLayout(engine().resources(), loadPath + fileName);
+    const auto& layout = layoutAt(loadPath + fileName);
     if (!layout.ok()) return;
     const auto scale = usableScale(configure, getSpeedForLevel(-1));
     if (!scale) return;
@@ -313,7 +365,7 @@ void M_SceneManager::initObstacleForRandom(const std::string& loadPath) {
     const auto scale = usableScale(configure, getSpeedForLevel(-1));
     if (!scale) return;
     for (std::size_t i = 0; i < sections.size(); ++i) {
-        auto layout = game::readLayout(engine().resources(), sections[i]);
+        const auto& layout = layoutAt(sections[i]);
         if (!layout.ok()) continue;
         const bool closing = i + 1 == sections.size();
         const float extra = closing ? float(configure.ObstacelEndChunkDistance) : 0.f;
@@ -330,8 +382,7 @@ void M_SceneManager::placeByReplacement(OBSTACLETYPE type) {
         const int index = random.range(0, count);
         Object* candidate = obstacleCache[std::size_t(index)].get();
         if (obstacleTypeOf(candidate) != OBSTACLETYPE::Apple) continue;
-        Object* replacement = engine().resources().instantiate(
-            std::string(kObstaclePrefix) + std::string(game::obstacleTypeName(type)), nullptr);
+        Object* replacement = takeObstacle(std::string(kObstaclePrefix) + std::string(game::obstacleTypeName(type)));
         if (!replacement) return;
         replacement->position(candidate->position());
         engine().destroy(candidate);

@@ -119,6 +119,51 @@ TEST_F(TrackBuilder, EveryBuildReplacesTheObstaclesOfThePreviousOne) {
     EXPECT_EQ(obstacles().size(), 4u);
 }
 
+TEST_F(TrackBuilder, ObstaclesMadeAheadAreInertUntilABuildTakesThem) {
+    bootQuiet(2);
+    step(); // the frame after a build makes copies for the next one: two apples, a stone, an end line
+    ASSERT_EQ(manager->pooledObstacles(), 4);
+    std::set<Object*> ready;
+    for (Object* root : engine->roots())
+        if (root->name().rfind("ObstaclePool ", 0) == 0) {
+            EXPECT_FALSE(root->activeSelf());
+            for (Object* o : root->children()) ready.insert(o);
+        }
+    ASSERT_EQ(ready.size(), 4u);
+    for (Object* o : ready) EXPECT_FALSE(o->activeInHierarchy());
+
+    // Ready copies are not obstacles of the level: a revive clears nothing of them.
+    player->position(Vec3(0.f));
+    manager->GameState(GAMESTATE::REVIVECOMPLETE);
+    step();
+    EXPECT_EQ(manager->pooledObstacles(), 4);
+
+    manager->gameState = GAMESTATE::IDLE;
+    manager->CurrentRewardLevelEntranceProbability = -1;
+    manager->Init();
+    EXPECT_EQ(manager->pooledObstacles(), 0);
+    ASSERT_EQ(obstacles().size(), 4u);
+    for (Object* o : obstacles()) {
+        EXPECT_TRUE(ready.count(o)) << "taken from the ready copies";
+        EXPECT_EQ(o->parent(), nullptr);
+        EXPECT_TRUE(o->activeInHierarchy());
+    }
+    EXPECT_EQ(zOf(OBSTACLETYPE::Stone), std::vector<float>{25.f});
+    EXPECT_FLOAT_EQ(manager->roadLength, 100.f);
+}
+
+TEST_F(TrackBuilder, ABuildNeedingMoreThanIsReadyMakesTheRest) {
+    bootQuiet(2);
+    step();
+    data().level = 4; // a generated level: far more obstacles than level 2 left ready
+    rebuild();
+    EXPECT_EQ(obstacles().size(), 5u * 3u + 2u);
+    const int readyAfterOneFrame = manager->pooledObstacles();
+    EXPECT_LE(readyAfterOneFrame, M_SceneManager::obstaclePoolFillPerFrame);
+    step(10);
+    EXPECT_GT(manager->pooledObstacles(), readyAfterOneFrame);
+}
+
 // --- layouts that are missing or unusable -----------------------------------------------------------
 
 TEST_F(TrackBuilder, AMissingHandMadeLayoutFallsBackToRandomLayoutsThenGivesUp) {
@@ -200,15 +245,16 @@ TEST_F(TrackBuilder, MissingSectionsAndTemplatesAreSkipped) {
 
 TEST_F(TrackBuilder, TheEntranceReplacesAnAppleOnlyWhenTheDrawAllows) {
     layout("Levels/2", {{"Apple", 0, 20}, {"Apple", 0, 30}, {"Apple", 0, 40}, {"End", 0, 60}});
+    layout("Levels/3", {{"Stone", 0, 10}, {"End", 0, 60}});
     bootQuiet(2);
     const struct {
         int probability;
-        const char* layoutKind;
+        int level; // 2 has apples, 3 has none
         int entrances;
-    } cases[] = {{100, "apples", 1}, {-1, "apples", 0}, {100, "no apples", 0}};
+    } cases[] = {{100, 2, 1}, {-1, 2, 0}, {100, 3, 0}};
     for (auto c : cases) {
-        SCOPED_TRACE(std::to_string(c.probability) + " " + c.layoutKind);
-        if (std::string(c.layoutKind) == "no apples") layout("Levels/2", {{"Stone", 0, 10}, {"End", 0, 60}});
+        SCOPED_TRACE(cat(c.probability, " at level ", c.level));
+        data().level = c.level;
         manager->CurrentRewardLevelEntranceProbability = c.probability;
         manager->Init();
         step();
