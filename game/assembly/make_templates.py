@@ -133,7 +133,7 @@ FRUIT = {
 
 
 def fruit_template(name: str) -> dict:
-    prim, color, scale, inner, extras = FRUIT[name]
+    prim, color, scale, _inner, extras = FRUIT[name]
     parts = [node("Body", components=[mesh(prim, color)], scale=scale)]
     for i, (p, c, pos, sc) in enumerate(extras):
         parts.append(node(f"Part{i}", components=[mesh(p, c)], position=pos, scale=sc))
@@ -147,8 +147,6 @@ def fruit_template(name: str) -> dict:
             components=[mesh(prim, color), {"type": "Rigidbody", "mass": 1.0, "drag": 0.2}],
             position=[side * scale[0] * 0.26, 0.0, 0.0],
             scale=half,
-            children=[node("Flesh", components=[mesh("quad", inner)], position=[-side * 0.26, 0.0, 0.0],
-                           rotation=[0.0, 90.0, 0.0], scale=[0.9, 0.9, 0.9])],
         ))
     radius = max(scale) * 0.5 + 0.15
     return node(name, components=[
@@ -188,11 +186,8 @@ def bolt(color: str = "#9EE8FF") -> dict:
     # The first child: switched on when the lightning comes into the level. The glowing sprite
     # pulses below it.
     return node("Bolt", active=False, children=[
-        node("Core", components=[mesh("cylinder", "#E8FAFF")], position=[0.0, 1.2, 0.0], scale=[0.12, 1.1, 0.12]),
         node("Sprite", components=[mesh("quad", color, transparent=True)], position=[0.0, 1.2, 0.0],
              scale=[1.2, 2.4, 1.0]),
-        node("Sparks", components=[particles(color, rate=20.0, looping=True, lifetime=0.4, speed=2.0, size=0.1,
-                                             radius=0.4, max_particles=12)], position=[0.0, 1.2, 0.0]),
     ])
 
 
@@ -294,14 +289,9 @@ def road_chunk() -> dict:
     ], children=[
         # The road texture goes on "Plane"; the plane primitive is 10 across.
         node("Plane", components=[mesh("plane", "#C9B48A")], scale=[ROAD_WIDTH / 10, 1.0, CHUNK_LENGTH / 10]),
-        node("KerbLeft", components=[mesh("cube", "#E8E0D0")], position=[-ROAD_WIDTH / 2 - 0.15, 0.05, 0.0],
-             scale=[0.3, 0.1, CHUNK_LENGTH]),
-        node("KerbRight", components=[mesh("cube", "#E8E0D0")], position=[ROAD_WIDTH / 2 + 0.15, 0.05, 0.0],
-             scale=[0.3, 0.1, CHUNK_LENGTH]),
-        node("GrassLeft", components=[mesh("plane", "#5E9A3A")], position=[-ROAD_WIDTH / 2 - 5.3, -0.01, 0.0],
-             scale=[1.0, 1.0, CHUNK_LENGTH / 10]),
-        node("GrassRight", components=[mesh("plane", "#5E9A3A")], position=[ROAD_WIDTH / 2 + 5.3, -0.01, 0.0],
-             scale=[1.0, 1.0, CHUNK_LENGTH / 10]),
+        # One stretch of grass under the road and both verges: every renderer costs each frame.
+        node("Grass", components=[mesh("plane", "#5E9A3A")], position=[0.0, -0.01, 0.0],
+             scale=[ROAD_WIDTH / 10 + 2.4, 1.0, CHUNK_LENGTH / 10]),
     ])
 
 
@@ -315,9 +305,9 @@ def tree(name: str, crown: str, color: str, height: float, scale: float) -> dict
 
 def bamboo(name: str, color: str) -> dict:
     # The level build greys the first renderer it finds and stretches the whole stem.
+    # Thirty stems a chunk: one renderer each.
     return node(name, children=[
         node("Stem", components=[mesh("cylinder", color)], position=[0.0, 2.0, 0.0], scale=[0.12, 2.0, 0.12]),
-        node("Leaves", components=[mesh("cone", "#5FAF3A")], position=[0.0, 4.1, 0.0], scale=[0.6, 0.5, 0.6]),
     ])
 
 

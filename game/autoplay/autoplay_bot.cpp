@@ -69,48 +69,73 @@ float chooseLane(const View& view, const Tuning& tuning) {
     const float speed = std::max(view.speed, 0.1f);
     const float ahead = speed * tuning.lookAheadSeconds;
     const float reachPad = tuning.playerHalfWidth + tuning.margin;
+
+    // What matters this frame, worked out once for all lanes.
+    struct Hazard {
+        float x[3];  // where it will be around the moment the player gets there
+        float xMid;
+        float hw;
+        float t;
+        float urgency;
+    };
+    struct Pickup {
+        float x;
+        float worth;
+    };
+    std::vector<Hazard> hazards;
+    std::vector<Pickup> pickups;
+    for (const Seen& o : view.obstacles) {
+        const float dz = o.z - view.playerZ;
+        const float hw = hazardHalfWidth(o.type);
+        if (hw > 0.f && !view.rampage) {
+            float nearZ = dz, farZ = dz;
+            if (travels(o.type)) {
+                // It paces back and forth along the road: keep out of its lane over its whole beat.
+                nearZ = dz - 2.f * half;
+                farZ = dz + 2.f * half;
+            }
+            // Until the two boxes have parted along the road it can still be hit.
+            if (farZ < -0.7f || nearZ > ahead) continue;
+            Hazard h;
+            h.t = std::max(nearZ, 0.f) / speed;
+            h.urgency = 1.f + 2.f / (h.t + 0.2f);
+            h.hw = hw;
+            if (sweeps(o.type)) {
+                const float offsets[3] = {-0.08f, 0.f, 0.08f};
+                for (int k = 0; k < 3; ++k) h.x[k] = bounce(o.x, o.vx, std::max(h.t + offsets[k], 0.f), half);
+                h.xMid = h.x[1];
+            } else {
+                h.x[0] = h.x[1] = h.x[2] = h.xMid = o.x;
+            }
+            hazards.push_back(h);
+            continue;
+        }
+        const float value = pickupValue(o.type, view.rampage);
+        if (value <= 0.f || dz < 0.f || dz > ahead) continue;
+        pickups.push_back({o.x, value / (1.f + 0.15f * dz)});
+    }
+
     float best = std::clamp(view.playerX, -half, half);
     float bestScore = -std::numeric_limits<float>::infinity();
     const int lanes = std::max(1, int(std::floor(2.f * half / tuning.laneStep + 0.5f)) + 1);
     for (int i = 0; i < lanes; ++i) {
         const float lane = lanes == 1 ? 0.f : -half + 2.f * half * float(i) / float(lanes - 1);
         const float reach = std::fabs(lane - view.playerX) / std::max(view.lateralSpeed, 0.1f);
+        const float lo = std::min(lane, view.playerX), hi = std::max(lane, view.playerX);
         float score = -tuning.stayWeight * std::fabs(lane - view.playerX);
-        for (const Seen& o : view.obstacles) {
-            const float dz = o.z - view.playerZ;
-            const float hw = hazardHalfWidth(o.type);
-            const bool hazard = hw > 0.f && !view.rampage;
-            if (hazard) {
-                float nearZ = dz, farZ = dz;
-                if (travels(o.type)) {
-                    // It paces back and forth along the road: keep out of its lane over its whole beat.
-                    nearZ = dz - 2.f * half;
-                    farZ = dz + 2.f * half;
-                }
-                if (farZ < -1.f || nearZ > ahead) continue;
-                const float t = std::max(nearZ, 0.f) / speed;
-                const float urgency = 1.f + 2.f / (t + 0.2f);
-                bool hit = false;
-                if (sweeps(o.type)) {
-                    for (float dt : {-0.08f, 0.f, 0.08f}) {
-                        const float x = bounce(o.x, o.vx, std::max(t + dt, 0.f), half);
-                        hit = hit || std::fabs(lane - x) < hw + reachPad;
-                    }
-                } else {
-                    hit = std::fabs(lane - o.x) < hw + reachPad;
-                    // Crossing its lane on the way there, before it has gone by.
-                    const float lo = std::min(lane, view.playerX), hi = std::max(lane, view.playerX);
-                    if (!hit && t < reach + 0.1f && o.x + hw + tuning.playerHalfWidth > lo &&
-                        o.x - hw - tuning.playerHalfWidth < hi)
-                        score -= kPathPenalty * urgency;
-                }
-                if (hit) score -= kHazardPenalty * urgency;
-                continue;
+        for (const Hazard& h : hazards) {
+            bool hit = false;
+            for (float x : h.x) hit = hit || std::fabs(lane - x) < h.hw + reachPad;
+            if (hit) {
+                score -= kHazardPenalty * h.urgency;
+            } else if (h.t < reach + 0.1f && h.xMid + h.hw + tuning.playerHalfWidth > lo &&
+                       h.xMid - h.hw - tuning.playerHalfWidth < hi) {
+                // Crossing its lane on the way there, before it has gone by.
+                score -= kPathPenalty * h.urgency;
             }
-            const float value = pickupValue(o.type, view.rampage);
-            if (value <= 0.f || dz < 0.f || dz > ahead) continue;
-            if (std::fabs(lane - o.x) < tuning.pickupReach) score += value / (1.f + 0.15f * dz);
         }
+        for (const Pickup& p : pickups)
+            if (std::fabs(lane - p.x) < tuning.pickupReach) score += p.worth;
         if (score > bestScore) {
             bestScore = score;
             best = lane;
@@ -153,11 +178,17 @@ View AutoplayBot::look() {
         s.z = pos.z;
         if (sweeps(s.type) || travels(s.type)) {
             auto it = last_.find(o);
+            if (it != last_.end() && it->second.object.get() == o && it->second.frame == frame) {
+                s.vx = it->second.velocity.x; // looked at twice in one frame
+                s.vz = it->second.velocity.z;
+                v.obstacles.push_back(s);
+                continue;
+            }
             if (it != last_.end() && it->second.object.get() == o && it->second.frame + 1 == frame) {
                 s.vx = (pos.x - it->second.position.x) / dt;
                 s.vz = (pos.z - it->second.position.z) / dt;
             }
-            last_[o] = Last{platform::Weak<platform::Object>(o), pos, frame};
+            last_[o] = Last{platform::Weak<platform::Object>(o), pos, platform::Vec3(s.vx, 0.f, s.vz), frame};
         }
         v.obstacles.push_back(s);
     }

@@ -89,6 +89,7 @@ private:
     struct Last {
         platform::Weak<platform::Object> object;
         platform::Vec3 position{0.f};
+        platform::Vec3 velocity{0.f};
         std::uint64_t frame = 0;
     };
     std::unordered_map<const platform::Object*, Last> last_;

@@ -20,8 +20,8 @@ inline constexpr const char* kStartTarget = "M_GuideUI.Btn_Start";
 inline constexpr const char* kReviveDecline = "M_ReviveUI.btn_No";
 inline constexpr const char* kEndDecline = "M_EndUI.btn_No";
 // Pop-ups that may stand over the start guide or the end screen, closed first.
-inline constexpr const char* kIdlePopupCloses[] = {"M_AppraiseUI.btn_Close", "M_PrizeDrawUI.btn_Close",
-                                                   "M_FreeSkinUI.btn_Close"};
+inline constexpr const char* kIdlePopupCloses[] = {"M_AppraiseUI.Btn_Close", "PrizeDrawUI.btn_close",
+                                                   "FreeSkinUI.btn_close"};
 inline constexpr const char* kEndPopupCloses[] = {"M_TaskUI.btn_Close"};
 
 // The object held in that field of the live screen; null when the screen or the field is missing.

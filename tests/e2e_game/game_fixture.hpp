@@ -1,0 +1,56 @@
+#pragma once
+// The real game, booted as orchard-run boots it, on a data directory of the test's own.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/boot.hpp"
+#include "game/autoplay/autoplay_bot.hpp"
+#include "game/manager/m_scene_manager.hpp"
+#include "game/script/scenario_runner.hpp"
+
+namespace e2e {
+
+inline std::filesystem::path freshDataDir(const std::string& name) {
+    auto dir = std::filesystem::temp_directory_path() / ("orchard-e2e-" + name + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    return dir;
+}
+
+struct Game {
+    std::unique_ptr<orchard::App> app;
+    std::unique_ptr<autoplay::AutoplayBot> bot;
+
+    explicit Game(const std::filesystem::path& dataDir, std::uint64_t seed = 7) {
+        orchard::CliOptions o;
+        o.headless = true;
+        o.dataDir = dataDir.string();
+        o.seed = seed;
+        std::string error;
+        app = orchard::boot(o, error);
+        if (!app) return;
+        orchard::startGame(*app);
+        bot = std::make_unique<autoplay::AutoplayBot>(*app->engine);
+    }
+    ~Game() {
+        bot.reset();
+        app.reset();
+    }
+    platform::Engine& engine() { return *app->engine; }
+    M_SceneManager& manager() { return *M_SceneManager::ins; }
+    void frame() {
+        bot->beforeFrame();
+        app->engine->step(scenario::kFrameSeconds);
+    }
+    // Frames until the state is `state` (true) or `seconds` of game time ran out.
+    bool runUntil(GAMESTATE state, double seconds) {
+        const double end = app->engine->time() + seconds;
+        while (app->engine->time() < end) {
+            frame();
+            if (M_SceneManager::ins && M_SceneManager::ins->GameState() == state) return true;
+        }
+        return false;
+    }
+};
+
+} // namespace e2e
