@@ -74,8 +74,6 @@ protected:
 private:
     bool winner() const;
     bool rewardLevel() const;
-    void attachAd();
-    void detachAd();
     bool listening_ = false;
     std::uint64_t noTimer_ = 0;
 };

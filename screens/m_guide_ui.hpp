@@ -43,4 +43,5 @@ protected:
 
 private:
     bool listening_ = false;
+    int designIndex_ = -1; // where the layout put the current node
 };

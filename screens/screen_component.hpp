@@ -15,6 +15,8 @@ using SpritePtr = std::shared_ptr<const platform::Sprite>;
 
 class ScreenComponent : public platform::Component {
 public:
+    ~ScreenComponent() override;
+
     // Active in the hierarchy: what the player sees.
     bool isShown() const;
     // Activates or deactivates the screen's object (which runs the hooks below).
@@ -29,4 +31,12 @@ protected:
     void onEnable() override { OnShown(); }
     void onDisable() override { OnHidden(); }
     void start() override { OnFirstStart(); }
+
+private:
+    bool videoAttached_ = false;
+
+public:
+    // Whether rewarded-video handlers of this screen are attached (one video at a time).
+    bool videoAttached() const { return videoAttached_; }
+    void videoAttached(bool on) { videoAttached_ = on; }
 };

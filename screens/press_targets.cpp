@@ -1,0 +1,66 @@
+#include "screens/press_targets.hpp"
+
+#include "platform/core/object.hpp"
+#include "platform/ui/controls.hpp"
+#include "platform/ui/graphics.hpp"
+#include "screens/free_skin_ui.hpp"
+#include "screens/gold_durian_ui.hpp"
+#include "screens/m_appraise_ui.hpp"
+#include "screens/m_end_ui.hpp"
+#include "screens/m_guide_ui.hpp"
+#include "screens/m_idle_ui.hpp"
+#include "screens/m_revive_ui.hpp"
+#include "screens/m_shop_ui.hpp"
+#include "screens/m_skip_ui.hpp"
+#include "screens/m_task_ui.hpp"
+#include "screens/m_ui.hpp"
+#include "screens/prize_draw_ui.hpp"
+
+namespace screens {
+
+namespace {
+
+platform::Object* of(const platform::Component* c) { return c ? &c->object() : nullptr; }
+
+// The field `member` of the screen `screen` of the live UI root.
+template <class Screen, class Field>
+PressFinder field(Screen* M_UI::*screen, Field Screen::*member) {
+    return [screen, member]() -> platform::Object* {
+        M_UI* ui = M_UI::ins;
+        if (!ui || !(ui->*screen)) return nullptr;
+        return of((ui->*screen)->*member);
+    };
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, PressFinder>> pressTargets() {
+    std::vector<std::pair<std::string, PressFinder>> t{
+        {"M_IdleUI.Btn_Settings", field(&M_UI::idleUI, &M_IdleUI::Btn_Settings)},
+        {"M_IdleUI.Settings_Btn_Voice", field(&M_UI::idleUI, &M_IdleUI::Settings_Btn_Voice)},
+        {"M_IdleUI.Settings_Btn_Vibrate", field(&M_UI::idleUI, &M_IdleUI::Settings_Btn_Vibrate)},
+        {"M_IdleUI.Btn_Shop", field(&M_UI::idleUI, &M_IdleUI::Btn_Shop)},
+        {"M_GuideUI.Btn_Start",
+         [] { return M_UI::ins && M_UI::ins->guideUI ? M_UI::ins->guideUI->Btn_Start : nullptr; }},
+        {"M_GuideUI.Btn_Skip", field(&M_UI::guideUI, &M_GuideUI::Btn_Skip)},
+        {"M_EndUI.btn_No", field(&M_UI::endUI, &M_EndUI::btn_No)},
+        {"M_EndUI.Btn_Contrnue", field(&M_UI::endUI, &M_EndUI::Btn_Contrnue)},
+        {"M_ReviveUI.btn_No", field(&M_UI::reviveUI, &M_ReviveUI::btn_No)},
+        {"M_ReviveUI.Btn_Contrnue", field(&M_UI::reviveUI, &M_ReviveUI::Btn_Contrnue)},
+        {"M_SkipUI.Btn_Skip", field(&M_UI::skipUI, &M_SkipUI::Btn_Skip)},
+        {"M_SkipUI.Btn_No", field(&M_UI::skipUI, &M_SkipUI::Btn_No)},
+        {"M_AppraiseUI.Btn_Go", field(&M_UI::appraiseUI, &M_AppraiseUI::Btn_Go)},
+        {"M_AppraiseUI.Btn_Close", field(&M_UI::appraiseUI, &M_AppraiseUI::Btn_Close)},
+        {"M_TaskUI.btn_getMoney", field(&M_UI::taskUI, &M_TaskUI::btn_getMoney)},
+        {"M_TaskUI.btn_Close", field(&M_UI::taskUI, &M_TaskUI::btn_Close)},
+        {"M_ShopUI.btn_Close", field(&M_UI::shopUI, &M_ShopUI::btn_Close)},
+        {"PrizeDrawUI.btn_draw", field(&M_UI::prizeDrawUI, &PrizeDrawUI::btn_draw)},
+        {"PrizeDrawUI.btn_close", field(&M_UI::prizeDrawUI, &PrizeDrawUI::btn_close)},
+        {"FreeSkinUI.btn_get", field(&M_UI::freeSkinUI, &FreeSkinUI::btn_get)},
+        {"FreeSkinUI.btn_close", field(&M_UI::freeSkinUI, &FreeSkinUI::btn_close)},
+        {"GoldDurianUI.icon", field(&M_UI::goldDurianUI, &GoldDurianUI::icon)},
+    };
+    return t;
+}
+
+} // namespace screens

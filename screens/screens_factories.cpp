@@ -1,0 +1,322 @@
+#include "screens/screens_factories.hpp"
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/engine.hpp"
+#include "platform/core/log.hpp"
+#include "platform/core/object.hpp"
+#include "platform/core/resources.hpp"
+#include "platform/core/template_fields.hpp"
+#include "platform/ui/controls.hpp"
+#include "platform/ui/graphics.hpp"
+#include "screens/free_skin_ui.hpp"
+#include "screens/gold_durian_game_ui.hpp"
+#include "screens/gold_durian_ui.hpp"
+#include "screens/loading_ui.hpp"
+#include "screens/m_appraise_ui.hpp"
+#include "screens/m_end_ui.hpp"
+#include "screens/m_guide_ui.hpp"
+#include "screens/m_idle_ui.hpp"
+#include "screens/m_level_progress_ui.hpp"
+#include "screens/m_money_pieces_ui.hpp"
+#include "screens/m_play_ui.hpp"
+#include "screens/m_revive_ui.hpp"
+#include "screens/m_shop_ui.hpp"
+#include "screens/m_skip_ui.hpp"
+#include "screens/m_task_ui.hpp"
+#include "screens/m_tips_ui.hpp"
+#include "screens/m_ui.hpp"
+#include "screens/prize_draw_ui.hpp"
+#include "screens/reward_tips_ui.hpp"
+#include "screens/row_layout.hpp"
+#include "screens/tips_ui.hpp"
+
+namespace {
+
+using nlohmann::json;
+using platform::BuildContext;
+using platform::Object;
+
+// Reads one screen component's fields. References to other elements are resolved once the whole
+// tree exists, by path from the component's own object (or from the template's root with a
+// leading '/'); anything missing or of the wrong kind is logged against the template and left
+// empty, so a screen with a hole in its layout still runs.
+class Reader {
+public:
+    Reader(Object& o, const json& j, BuildContext& ctx, const char* type)
+        : fields_(j, o, ctx, type), object_(o), ctx_(ctx), json_(j) {}
+
+    template <class T>
+    void component(const char* key, T*& slot, const char* kind) {
+        known_.push_back(key);
+        const std::string path = fields_.text(key, "");
+        if (path.empty() && !fields_.has(key)) return;
+        defer(key, path, [&slot, key, kind, where = fields_.where()](Object& target) {
+            slot = target.getComponent<T>();
+            if (!slot)
+                platform::Log::error(platform::cat(where, ": field '", key, "' names '", target.path(), "', which has no ",
+                                                   kind));
+        });
+    }
+
+    void object(const char* key, Object*& slot) {
+        known_.push_back(key);
+        const std::string path = fields_.text(key, "");
+        if (path.empty() && !fields_.has(key)) return;
+        defer(key, path, [&slot](Object& target) { slot = &target; });
+    }
+
+    template <class T, std::size_t N>
+    void components(const char* key, std::array<T*, N>& slots, const char* kind) {
+        known_.push_back(key);
+        const json* list = fields_.list(key);
+        if (!list) return;
+        for (std::size_t i = 0; i < list->size() && i < N; ++i) {
+            if (!(*list)[i].is_string()) continue;
+            const std::string path = (*list)[i].get<std::string>();
+            T*& slot = slots[i];
+            defer(key, path, [&slot, key, kind, where = fields_.where()](Object& target) {
+                slot = target.getComponent<T>();
+                if (!slot)
+                    platform::Log::error(
+                        platform::cat(where, ": field '", key, "' names '", target.path(), "', which has no ", kind));
+            });
+        }
+        if (list->size() > N) fields_.refuse(key, "has more entries than the screen uses; the rest are left out", 0);
+    }
+
+    // A sprite not drawn yet is simply none: the desktop pictures come later, headless runs never
+    // need them.
+    void sprite(const char* key, SpritePtr& slot) {
+        known_.push_back(key);
+        const std::string path = fields_.text(key, "");
+        if (!path.empty()) slot = ctx_.engine().resources().sprite(path);
+    }
+
+    template <std::size_t N>
+    void sprites(const char* key, std::array<SpritePtr, N>& slots) {
+        known_.push_back(key);
+        const json* list = fields_.list(key);
+        if (!list) return;
+        for (std::size_t i = 0; i < list->size() && i < N; ++i)
+            if ((*list)[i].is_string()) slots[i] = ctx_.engine().resources().sprite((*list)[i].get<std::string>());
+    }
+
+    std::string text(const char* key, std::string fallback) {
+        known_.push_back(key);
+        return fields_.text(key, std::move(fallback));
+    }
+    void refuse(const char* key, const char* why) const { fields_.refuse(key, why, 0); }
+
+    float number(const char* key, float fallback) {
+        known_.push_back(key);
+        return fields_.number(key, fallback);
+    }
+    platform::Color color(const char* key, platform::Color fallback) {
+        known_.push_back(key);
+        return fields_.color(key, fallback);
+    }
+
+    void finish() const {
+        if (!json_.is_object()) return;
+        for (auto it = json_.begin(); it != json_.end(); ++it) {
+            const std::string& k = it.key();
+            if (k == "type" || k == "enabled") continue;
+            bool ok = false;
+            for (const char* n : known_) ok = ok || k == n;
+            if (!ok) platform::Log::warning(fields_.where() + ": unknown field '" + k + "' ignored");
+        }
+    }
+
+private:
+    template <class Use>
+    void defer(const char* key, const std::string& path, Use use) {
+        Object* self = &object_;
+        BuildContext* ctx = &ctx_;
+        const std::string where = fields_.where();
+        ctx_.defer([self, ctx, path, key, where, use] {
+            Object* target = nullptr;
+            if (path.empty() || path == ".") target = self;
+            else if (path[0] == '/') target = ctx->find(path.substr(1));
+            else target = self->find(path);
+            if (target) use(*target);
+            else
+                platform::Log::error(platform::cat(where, ": field '", key, "' names '", path, "', which is not there"));
+        });
+    }
+
+    platform::TemplateFields fields_;
+    Object& object_;
+    BuildContext& ctx_;
+    const json& json_;
+    std::vector<const char*> known_;
+};
+
+template <class T, class Read>
+void add(platform::ComponentRegistry& registry, const char* type, Read read) {
+    registry.add(type, [type, read](Object& o, const json& j, BuildContext& ctx) -> std::unique_ptr<platform::Component> {
+        auto c = std::make_unique<T>();
+        Reader r(o, j, ctx, type);
+        read(*c, r);
+        r.finish();
+        return c;
+    });
+}
+
+constexpr const char* kButton = "Button";
+constexpr const char* kText = "Text";
+constexpr const char* kImage = "Image";
+
+} // namespace
+
+void registerScreenComponents(platform::ComponentRegistry& registry) {
+    add<M_UI>(registry, "M_UI", [](M_UI& c, Reader& r) {
+        r.component("idleUI", c.idleUI, "M_IdleUI");
+        r.component("endUI", c.endUI, "M_EndUI");
+        r.component("playUI", c.playUI, "M_PlayUI");
+        r.component("reviveUI", c.reviveUI, "M_ReviveUI");
+        r.component("levelProgressUI", c.levelProgressUI, "M_LevelProgressUI");
+        r.component("guideUI", c.guideUI, "M_GuideUI");
+        r.component("shopUI", c.shopUI, "M_ShopUI");
+        r.component("skipUI", c.skipUI, "M_SkipUI");
+        r.component("appraiseUI", c.appraiseUI, "M_AppraiseUI");
+        r.component("moneyPiecesUI", c.moneyPiecesUI, "M_MoneyPiecesUI");
+        r.component("rewardTipsUI", c.rewardTipsUI, "RewardTipsUI");
+        r.component("taskUI", c.taskUI, "M_TaskUI");
+        r.component("loadingUI", c.loadingUI, "LoadingUI");
+        r.component("tipsUI", c.tipsUI, "M_TipsUI");
+        r.object("Coin", c.Coin);
+        r.component("goldDurianUI", c.goldDurianUI, "GoldDurianUI");
+        r.component("goldDurianGameUI", c.goldDurianGameUI, "GoldDurianGameUI");
+        r.component("prizeDrawUI", c.prizeDrawUI, "PrizeDrawUI");
+        r.component("freeSkinUI", c.freeSkinUI, "FreeSkinUI");
+    });
+    add<M_PlayUI>(registry, "M_PlayUI", [](M_PlayUI& c, Reader& r) { r.component("txt_coin", c.txt_coin, kText); });
+    add<M_LevelProgressUI>(registry, "M_LevelProgressUI", [](M_LevelProgressUI& c, Reader& r) {
+        r.component("txt_currentLevel", c.txt_currentLevel, kText);
+        r.component("Progress", c.Progress, "Slider");
+        r.component("PotionValue", c.PotionValue, kImage);
+        r.component("PotionFire", c.PotionFire, kImage);
+    });
+    add<M_MoneyPiecesUI>(registry, "M_MoneyPiecesUI", [](M_MoneyPiecesUI& c, Reader& r) {
+        r.component("icon", c.icon, kImage);
+        r.sprites("imgs", c.imgs);
+        c.moveDuration = r.number("moveDuration", c.moveDuration);
+    });
+    add<M_TipsUI>(registry, "M_TipsUI", [](M_TipsUI& c, Reader& r) {
+        r.component("txt", c.txt, kText);
+        r.component("cg", c.cg, "CanvasGroup");
+    });
+    add<TipsUI>(registry, "TipsUI", [](TipsUI& c, Reader& r) { r.component("text", c.text, kText); });
+    add<M_IdleUI>(registry, "M_IdleUI", [](M_IdleUI& c, Reader& r) {
+        r.component("Btn_Settings", c.Btn_Settings, kButton);
+        r.component("Settings_Btn_Voice", c.Settings_Btn_Voice, kButton);
+        r.component("Settings_Btn_Vibrate", c.Settings_Btn_Vibrate, kButton);
+        r.component("Btn_Shop", c.Btn_Shop, kButton);
+        r.sprite("Img_Voice_Open", c.Img_Voice_Open);
+        r.sprite("Img_Voice_Close", c.Img_Voice_Close);
+        r.sprite("Img_Vibrate_Open", c.Img_Vibrate_Open);
+        r.sprite("Img_Vibrate_Close", c.Img_Vibrate_Close);
+    });
+    add<M_GuideUI>(registry, "M_GuideUI", [](M_GuideUI& c, Reader& r) {
+        r.component("Btn_Skip", c.Btn_Skip, kButton);
+        r.object("Btn_Start", c.Btn_Start);
+        r.component("Scroll", c.Scroll, "Scrollbar");
+        r.component("Tip", c.Tip, kImage);
+        r.object("KeyLevelInfo", c.KeyLevelInfo);
+        r.object("Keys", c.Keys);
+        r.sprite("nextIcon", c.nextIcon);
+        r.sprite("currentIcon", c.currentIcon);
+        r.sprite("passIcon", c.passIcon);
+        c.nextColor = r.color("nextColor", c.nextColor);
+        c.currentColor = r.color("currentColor", c.currentColor);
+        c.passColor = r.color("passColor", c.passColor);
+    });
+    add<M_EndUI>(registry, "M_EndUI", [](M_EndUI& c, Reader& r) {
+        r.component("btn_No", c.btn_No, kButton);
+        r.component("Btn_Contrnue", c.Btn_Contrnue, kButton);
+        r.component("txt_levelCoin", c.txt_levelCoin, kText);
+        r.component("txt_time", c.txt_time, kText);
+        r.component("txt_cutCount", c.txt_cutCount, kText);
+        r.component("txt_cutCountRampage", c.txt_cutCountRampage, kText);
+        r.component("BG", c.BG, kImage);
+        r.component("MultipleImg", c.MultipleImg, kImage);
+        r.sprite("winnerBG", c.winnerBG);
+        r.sprite("failBG", c.failBG);
+        r.sprites("Img_Multiples", c.Img_Multiples);
+        r.sprite("CoinIcon", c.CoinIcon);
+    });
+    add<M_AppraiseUI>(registry, "M_AppraiseUI", [](M_AppraiseUI& c, Reader& r) {
+        r.component("Btn_Go", c.Btn_Go, kButton);
+        r.component("Btn_Close", c.Btn_Close, kButton);
+    });
+    add<RewardTipsUI>(registry, "RewardTipsUI", [](RewardTipsUI& c, Reader& r) {
+        r.component("icon", c.icon, kImage);
+        r.component("Bg", c.Bg, kImage);
+        r.component("title", c.title, kText);
+    });
+    add<LoadingUI>(registry, "LoadingUI", [](LoadingUI& c, Reader& r) {
+        r.component("img_value", c.img_value, kImage);
+        r.component("txt_value", c.txt_value, kText);
+        r.component("txt_v", c.txt_v, kText);
+        r.component("txt_i", c.txt_i, kText);
+    });
+    add<M_ReviveUI>(registry, "M_ReviveUI", [](M_ReviveUI& c, Reader& r) {
+        r.component("btn_No", c.btn_No, kButton);
+        r.component("Btn_Contrnue", c.Btn_Contrnue, kButton);
+        r.component("txt_levelCoin", c.txt_levelCoin, kText);
+        r.component("countDown", c.countDown, "Slider");
+    });
+    add<M_SkipUI>(registry, "M_SkipUI", [](M_SkipUI& c, Reader& r) {
+        r.component("Btn_Skip", c.Btn_Skip, kButton);
+        r.component("Btn_No", c.Btn_No, kButton);
+        r.component("BG", c.BG, kImage);
+    });
+    add<M_TaskUI>(registry, "M_TaskUI", [](M_TaskUI& c, Reader& r) {
+        r.component("title", c.title, kText);
+        r.component("btn_getMoney", c.btn_getMoney, kButton);
+        r.components("taskItemImg", c.taskItemImg, kImage);
+        r.sprite("DefaultPoint", c.DefaultPoint);
+        r.sprite("CompletePoint", c.CompletePoint);
+        r.sprite("CoinIcon", c.CoinIcon);
+        r.sprite("MoneyIcon", c.MoneyIcon);
+        r.component("btn_Close", c.btn_Close, kButton);
+    });
+    add<PrizeDrawUI>(registry, "PrizeDrawUI", [](PrizeDrawUI& c, Reader& r) {
+        r.object("gride", c.gride);
+        r.object("closeTipsUI", c.closeTipsUI);
+        r.component("playerKeysNum", c.playerKeysNum, kText);
+        r.component("btn_draw", c.btn_draw, kButton);
+        r.component("btn_close", c.btn_close, kButton);
+        r.component("prizeIcon", c.prizeIcon, kImage);
+        r.sprite("SomeCoin_Icon", c.SomeCoin_Icon);
+    });
+    add<FreeSkinUI>(registry, "FreeSkinUI", [](FreeSkinUI& c, Reader& r) {
+        r.component("btn_close", c.btn_close, kButton);
+        r.component("btn_get", c.btn_get, kButton);
+        r.component("icon", c.icon, kImage);
+        r.component("light", c.light, kImage);
+    });
+    add<GoldDurianUI>(registry, "GoldDurianUI", [](GoldDurianUI& c, Reader& r) {
+        r.component("icon", c.icon, kImage);
+        r.component("adIcon", c.adIcon, kImage);
+        c.moveDuration = r.number("moveDuration", c.moveDuration);
+    });
+    add<GoldDurianGameUI>(registry, "GoldDurianGameUI", [](GoldDurianGameUI&, Reader&) {});
+    add<RowLayout>(registry, "RowLayout", [](RowLayout& c, Reader& r) {
+        c.spacing = r.number("spacing", c.spacing);
+        const std::string d = r.text("direction", "LeftToRight");
+        if (d == "LeftToRight") c.direction = RowLayout::Direction::LeftToRight;
+        else if (d == "RightToLeft") c.direction = RowLayout::Direction::RightToLeft;
+        else if (d == "TopToBottom") c.direction = RowLayout::Direction::TopToBottom;
+        else if (d == "BottomToTop") c.direction = RowLayout::Direction::BottomToTop;
+        else r.refuse("direction", "is not LeftToRight, RightToLeft, TopToBottom or BottomToTop");
+    });
+    add<M_ShopUI>(registry, "M_ShopUI", [](M_ShopUI& c, Reader& r) { r.component("btn_Close", c.btn_Close, kButton); });
+}
+
+void registerScreensComponents(platform::ComponentRegistry& registry) { registerScreenComponents(registry); }
