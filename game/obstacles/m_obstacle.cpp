@@ -20,7 +20,8 @@
 #include "platform/physics/rigidbody.hpp"
 #include "platform/render/renderer.hpp"
 #include "reward_sdk/base/log_sdk.hpp"
-#include "game/manager/manager_views.hpp"
+#include "screens/m_money_pieces_ui.hpp"
+#include "screens/m_ui.hpp"
 #include "services/m_sdk.hpp"
 
 using Tarnvale::Sdk::Base::LogSdk;
@@ -263,7 +264,7 @@ void M_Obstacle::react(platform::Object& other) {
         play(AUDIOTYPE::CutGoldDurian);
         if (m) m->addMoneyPiecesForLevel(1);
         o.setActive(false);
-        manager_views::moneyPiecesShow(true);
+        if (M_UI::ins && M_UI::ins->moneyPiecesUI) M_UI::ins->moneyPiecesUI->Show(true);
     } else if (t == OBSTACLETYPE::Potion) {
         play(AUDIOTYPE::CutPotion);
         if (m) m->addPotionForLevel(kPotionValue);

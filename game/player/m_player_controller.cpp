@@ -13,11 +13,8 @@
 #include "platform/ui/graphics.hpp"
 #include "platform/ui/ui_system.hpp"
 #include "reward_sdk/base/log_sdk.hpp"
-#if __has_include("screens/m_ui.hpp")
 #include "screens/m_level_progress_ui.hpp"
 #include "screens/m_ui.hpp"
-#define ORCHARD_HAS_SCREENS 1
-#endif
 
 using Tarnvale::Sdk::Base::LogSdk;
 
@@ -345,9 +342,8 @@ void M_Player_Controller::Rampage(bool on) {
     auto& tweens = engine().tweens();
     rampage = on;
     if (on) {
-#ifdef ORCHARD_HAS_SCREENS
+        // The potion gauge runs its half: it drains over the rampage and switches it off again.
         if (M_UI::ins && M_UI::ins->levelProgressUI) M_UI::ins->levelProgressUI->Rampage();
-#endif
         showParticleSystem(true, systemsUnder("InvincibleFx"));
     } else {
         showParticleSystem(false, systemsUnder("InvincibleFx"));

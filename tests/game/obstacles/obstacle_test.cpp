@@ -8,6 +8,8 @@
 #include "platform/core/resources.hpp"
 #include "platform/core/tweens.hpp"
 #include "platform/physics/mesh_shatter.hpp"
+#include "screens/m_level_progress_ui.hpp"
+#include "screens/m_ui.hpp"
 #include "services/m_sdk.hpp"
 #include "tests/game/player/mini_run.hpp"
 
@@ -291,6 +293,32 @@ TEST_F(ObstacleRun, VibrationFollowsThePlayersSetting) {
         ASSERT_EQ(vibrations(), c.expectCalls);
         if (c.expectCalls) EXPECT_EQ(Vibrator::systemService().calls().front().milliseconds, 50);
     }
+}
+
+TEST_F(ObstacleRun, PotionStartsARampageThatTheDrainedGaugeEnds) {
+    Object* root = engine->createObject("UI");
+    auto* uiRoot = root->addComponent<M_UI>();
+    Object* bar = engine->createObject("LevelProgressUI", root);
+    auto* gauge = bar->addComponent<M_LevelProgressUI>();
+    gauge->PotionValue = engine->createObject("PotionValue", bar)->addComponent<Image>();
+    uiRoot->levelProgressUI = gauge;
+    step();
+    setState(GAMESTATE::PLAY, kLevelSpeed);
+    touch(make(OBSTACLETYPE::Potion));
+    EXPECT_TRUE(pc->Rampage());
+    EXPECT_EQ(manager->potion, 0) << "the gauge spends the full meter";
+    stepSeconds(1.05f);
+    EXPECT_NEAR(manager->speed, 1.3f * kLevelSpeed, 1e-3f);
+    // Fruit pays double while it lasts.
+    touch(make(OBSTACLETYPE::Apple));
+    step(2);
+    EXPECT_EQ(manager->levelCoin, 2);
+    stepSeconds(3.9f);
+    EXPECT_TRUE(pc->Rampage());
+    stepSeconds(0.2f);
+    EXPECT_FALSE(pc->Rampage()) << "over once the gauge has drained";
+    stepSeconds(1.05f);
+    EXPECT_NEAR(manager->speed, kLevelSpeed, 1e-3f);
 }
 
 // --- who counts, and how often ---------------------------------------------------------------
