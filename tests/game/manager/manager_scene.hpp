@@ -101,6 +101,8 @@ struct ManagerScene : ::testing::Test {
     // Applied to the manager before it wakes, as the scene data would set its fields.
     std::function<void(M_SceneManager&)> sceneValues;
     std::string today = "12/23/2026";
+    // Made first in the scene, before the game manager (the UI root, when a test wants one).
+    std::function<void(Engine&)> buildUi;
 
     ManagerScene() {
         static int counter = 0;
@@ -209,6 +211,7 @@ struct ManagerScene : ::testing::Test {
 
     // --- the scene ----------------------------------------------------------------------------------
     void buildScene(Engine& e) {
+        if (buildUi) buildUi(e);
         Object* gm = e.resources().instantiateJson(R"({"name": "GameManager", "children": [
               {"name": "CameraFx0", "active": false}, {"name": "CameraFx1", "active": false},
               {"name": "MoneyCameraFx"}],
