@@ -59,6 +59,10 @@ std::vector<std::pair<std::string, PressFinder>> pressTargets() {
         {"FreeSkinUI.btn_get", field(&M_UI::freeSkinUI, &FreeSkinUI::btn_get)},
         {"FreeSkinUI.btn_close", field(&M_UI::freeSkinUI, &FreeSkinUI::btn_close)},
         {"GoldDurianUI.icon", field(&M_UI::goldDurianUI, &GoldDurianUI::icon)},
+        // The names the bot closed pop-ups by before these screens existed.
+        {"M_AppraiseUI.btn_Close", field(&M_UI::appraiseUI, &M_AppraiseUI::Btn_Close)},
+        {"M_PrizeDrawUI.btn_Close", field(&M_UI::prizeDrawUI, &PrizeDrawUI::btn_close)},
+        {"M_FreeSkinUI.btn_Close", field(&M_UI::freeSkinUI, &FreeSkinUI::btn_close)},
     };
     return t;
 }

@@ -1,0 +1,466 @@
+#!/usr/bin/env python3
+"""Writes the UI layout of the game scene: the UI root and one template per screen under
+assets/Scenes/UI, laid out on the 1080x1920 portrait canvas (a 540x960 window shows it at half
+size), and the list of sprites the layout names under assets/Sprites.
+
+Run it after changing the layout; the JSON it writes is what the game reads. Paths inside the
+engine's own components (a slider's fillRect, a scroll bar's handleRect) are from the UI root, since
+the screens are built as parts of it; the screens' own fields are from the screen's object.
+"""
+import json
+import re
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+OUT = ROOT / "assets" / "Scenes" / "UI"
+SPRITES = ROOT / "assets" / "Sprites"
+
+# --- palette ----------------------------------------------------------------------------------
+WHITE = "#FFFFFF"
+INK = "#2B2340"
+DIM = [0, 0, 0, 0.6]
+PANEL = "#FFF6E5"
+PANEL_EDGE = "#F2B84B"
+GREEN = "#4CB944"
+ORANGE = "#F28C28"
+GREY = "#9A9A9A"
+GOLD = "#FFC83D"
+RED = "#E5484D"
+SKY = "#3FA7F5"
+HUD = [0.1, 0.08, 0.18, 0.55]
+
+used_sprites: set[str] = set()
+
+
+def sprite(name: str) -> str:
+    path = f"Sprites/UI/{name}"
+    used_sprites.add(path)
+    return path
+
+
+# --- building blocks ----------------------------------------------------------------------------
+
+def rect(pos=(0, 0), size=(100, 100), anchor=(0.5, 0.5), anchor_max=None, pivot=(0.5, 0.5)):
+    return {"type": "RectTransform", "anchorMin": list(anchor), "anchorMax": list(anchor_max or anchor),
+            "pivot": list(pivot), "anchoredPosition": list(pos), "sizeDelta": list(size)}
+
+
+def stretch(inset=0):
+    return {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0.5, 0.5],
+            "anchoredPosition": [0, 0], "sizeDelta": [-2 * inset, -2 * inset]}
+
+
+def node(name, components=(), children=(), active=True):
+    n = {"name": name, "components": list(components)}
+    if children:
+        n["children"] = list(children)
+    if not active:
+        n["active"] = False
+    return n
+
+
+def image(color=WHITE, spr=None, raycast=False, **extra):
+    c = {"type": "Image", "color": color, "raycastTarget": raycast}
+    if spr:
+        c["sprite"] = sprite(spr)
+    c.update(extra)
+    return c
+
+
+def text(value, size, color=WHITE, align="MiddleCenter", bold=False, raycast=False):
+    c = {"type": "Text", "text": value, "fontSize": size, "color": color, "alignment": align, "raycastTarget": raycast}
+    if bold:
+        c["fontStyle"] = "Bold"
+    return c
+
+
+def label(name, value, size, pos=(0, 0), box=(400, 100), color=WHITE, align="MiddleCenter", bold=False,
+          anchor=(0.5, 0.5), active=True):
+    return node(name, [rect(pos, box, anchor), text(value, size, color, align, bold)], active=active)
+
+
+def pic(name, pos, size, color=WHITE, spr=None, anchor=(0.5, 0.5), children=(), active=True, **extra):
+    return node(name, [rect(pos, size, anchor), image(color, spr, **extra)], children, active)
+
+
+def button(name, pos, size, caption=None, color=GREEN, spr=None, anchor=(0.5, 0.5), font=56, children=(),
+           group=False, active=True):
+    comps = [rect(pos, size, anchor), image(color, spr, raycast=True), {"type": "Button"}]
+    if group:
+        comps.append({"type": "CanvasGroup"})
+    kids = list(children)
+    if caption is not None:
+        kids.append(label("Text", caption, font, box=(size[0] - 20, size[1] - 10), bold=True))
+    return node(name, comps, kids, active)
+
+
+def dim(name="Dim"):
+    # Takes every touch that misses the panel, so nothing behind a dialog can be pressed.
+    return node(name, [stretch(), image(DIM, raycast=True)])
+
+
+def screen(name, component, children, active=False, group=False):
+    comps = [stretch()]
+    if group:
+        comps.append({"type": "CanvasGroup"})
+    comps.append(component)
+    return node(name, comps, children, active)
+
+
+# --- the screens --------------------------------------------------------------------------------
+
+def play_ui():
+    return screen("PlayUI", {"type": "M_PlayUI", "txt_coin": "Counter/txt_coin"}, [
+        pic("Counter", (0, -330), (420, 120), HUD, anchor=(0.5, 1), children=[
+            pic("Icon", (-150, 0), (84, 84), GOLD, "coin"),
+            label("txt_coin", "0", 72, (40, 0), (300, 110), bold=True),
+        ]),
+    ])
+
+
+def level_progress_ui():
+    return screen("LevelProgressUI", {"type": "M_LevelProgressUI", "txt_currentLevel": "Bar/Level/txt_currentLevel",
+                                      "Progress": "Bar/Progress", "PotionValue": "Potion/PotionValue",
+                                      "PotionFire": "Potion/PotionFire"}, [
+        node("Bar", [rect((0, -120), (900, 110), (0.5, 1))], [
+            pic("Level", (-390, 0), (110, 110), ORANGE, "level_badge", children=[
+                label("txt_currentLevel", "1", 56, box=(110, 110), bold=True),
+            ]),
+            node("Progress", [rect((60, 0), (700, 40)), {"type": "Slider", "interactable": False, "transition": "None",
+                                                         "minValue": 0, "maxValue": 100, "value": 0,
+                                                         "fillRect": "LevelProgressUI/Bar/Progress/Fill Area/Fill"}], [
+                pic("Background", (0, 0), (700, 40), HUD, "bar_back"),
+                node("Fill Area", [stretch()], [
+                    node("Fill", [rect((0, 0), (0, 0), (0, 0), (0, 1)), image(GREEN, "bar_fill")]),
+                ]),
+            ]),
+        ]),
+        node("Potion", [rect((0, -230), (560, 60), (0.5, 1))], [
+            pic("PotionBack", (0, 0), (520, 44), HUD, "potion_back"),
+            pic("PotionValue", (0, 0), (520, 44), "#B45CFF", "potion_fill", imageType="Filled",
+                fillMethod="Horizontal", fillOrigin=0, fillAmount=0),
+            pic("PotionFire", (300, 0), (90, 110), "#FF7A1A", "potion_fire", active=False),
+            pic("Bottle", (-300, 0), (70, 90), "#B45CFF", "potion_bottle"),
+        ]),
+    ])
+
+
+def coin():
+    return node("Coin", [rect((40, -60), (360, 110), (0, 1), pivot=(0, 1)), image(HUD, "pill")], [
+        pic("Icon", (-125, 0), (84, 84), GOLD, "coin"),
+        label("Text", "0", 60, (35, 0), (250, 100), align="MiddleLeft", bold=True),
+    ])
+
+
+def money_pieces_ui():
+    return node("MoneyPiecesUI", [rect((110, -250), (150, 150), (0, 1)), {"type": "CanvasGroup"},
+                                  {"type": "M_MoneyPiecesUI", "icon": "icon",
+                                   "imgs": [sprite(f"money_pieces_{i}") for i in range(5)], "moveDuration": 0.3}], [
+        pic("icon", (0, 0), (140, 140), "#7BD389", "money_pieces_0"),
+    ])
+
+
+def gold_durian_ui():
+    return node("GoldDurianUI", [rect((110, -430), (160, 160), (0, 1)), image([1, 1, 1, 0], raycast=True),
+                                 {"type": "Button"}, {"type": "CanvasGroup"},
+                                 {"type": "GoldDurianUI", "icon": "icon", "adIcon": "adIcon", "moveDuration": 0.3}], [
+        pic("icon", (0, 0), (150, 150), GOLD, "gold_durian"),
+        pic("adIcon", (55, -55), (60, 60), RED, "video_mark", active=False),
+    ], active=False)
+
+
+def level_node(name, current=False):
+    size = 150 if current else 120
+    kids = [label("LevelNum", str(name), 60 if current else 48, box=(size, size), color=INK, bold=True)]
+    if current:
+        kids.append(pic("Key", (0, 0), (110, 110), GOLD, "key", active=False, children=[
+            label("Text", str(name), 40, (0, -70), (120, 60), color=INK, bold=True)]))
+    else:
+        kids.append(pic("KeyIcon", (0, 0), (80, 80), GOLD, "key", active=False))
+    return pic(str(name), (0, 0), (size, size), WHITE, "node_current" if current else "node_next", children=kids)
+
+
+def guide_ui():
+    return screen("GuideUI", {"type": "M_GuideUI", "Btn_Skip": "Btn_Skip", "Btn_Start": "Btn_Start",
+                              "Scroll": "Hint/Scroll", "Tip": "Hint/Tip", "KeyLevelInfo": "KeyLevelInfo",
+                              "Keys": "Keys", "nextIcon": sprite("node_next"), "currentIcon": sprite("node_current"),
+                              "passIcon": sprite("node_pass"), "nextColor": INK, "currentColor": ORANGE,
+                              "passColor": GREY}, [
+        # The whole screen is the start area; everything else of the guide lies over it.
+        node("Btn_Start", [stretch(), image([1, 1, 1, 0], raycast=True)]),
+        node("KeyLevelInfo", [rect((0, -420), (900, 160), (0.5, 1)),
+                              {"type": "RowLayout", "spacing": 170, "direction": "RightToLeft"}],
+             [level_node(n, n == 3) for n in (1, 2, 3, 4, 5)]),
+        node("Keys", [rect((0, -560), (320, 90), (0.5, 1)), {"type": "RowLayout", "spacing": 100}],
+             [pic(f"Key{i}", (0, 0), (80, 80), GOLD, "key", active=False) for i in (1, 2, 3)]),
+        node("Hint", [rect((0, 360), (700, 300), (0.5, 0))], [
+            node("Scroll", [rect((0, -90), (600, 36)), image(HUD, "bar_back"),
+                            {"type": "Scrollbar", "interactable": False, "transition": "None", "size": 0.2,
+                             "value": 0, "handleRect": "GuideUI/Hint/Scroll/Sliding Area/Handle"}], [
+                node("Sliding Area", [stretch()], [node("Handle", [stretch(), image(WHITE, "finger_dot")])]),
+            ]),
+            pic("Tip", (0, 40), (170, 170), WHITE, "finger"),
+            label("Caption", "Hold and drag to run", 52, (0, 160), (700, 80), bold=True),
+        ]),
+        button("Btn_Skip", (-170, 640), (240, 110), "SKIP", ORANGE, "button_orange", anchor=(1, 0), font=48,
+               children=[pic("AD", (100, 40), (50, 50), RED, "video_mark")], active=False),
+    ], active=True)
+
+
+def idle_ui():
+    return screen("IdleUI", {"type": "M_IdleUI", "Btn_Settings": "Btn_Settings",
+                             "Settings_Btn_Voice": "Settings_Btn_Voice",
+                             "Settings_Btn_Vibrate": "Settings_Btn_Vibrate", "Btn_Shop": "Btn_Shop",
+                             "Img_Voice_Open": sprite("voice_on"), "Img_Voice_Close": sprite("voice_off"),
+                             "Img_Vibrate_Open": sprite("vibrate_on"), "Img_Vibrate_Close": sprite("vibrate_off")}, [
+        button("Btn_Settings", (-100, -100), (120, 120), None, HUD, "settings", anchor=(1, 1)),
+        button("Settings_Btn_Voice", (-100, -245), (110, 110), None, SKY, "voice_on", anchor=(1, 1)),
+        button("Settings_Btn_Vibrate", (-100, -375), (110, 110), None, SKY, "vibrate_on", anchor=(1, 1)),
+        button("Btn_Shop", (150, 420), (200, 200), "SHOP", ORANGE, "shop", anchor=(0, 0), font=44),
+    ], active=True)
+
+
+def end_ui():
+    stat = lambda name, caption, y: [label(f"{name}Label", caption, 44, (-180, y), (360, 70), INK, "MiddleLeft"),
+                                     label(name, "0", 48, (200, y), (300, 70), INK, "MiddleRight", bold=True)]
+    return screen("EndUI", {"type": "M_EndUI", "btn_No": "BG/btn_No", "Btn_Contrnue": "BG/Btn_Contrnue",
+                            "txt_levelCoin": "BG/txt_levelCoin", "txt_time": "BG/txt_time",
+                            "txt_cutCount": "BG/txt_cutCount", "txt_cutCountRampage": "BG/txt_cutCountRampage",
+                            "BG": "BG", "MultipleImg": "BG/MultipleImg", "winnerBG": sprite("panel_win"),
+                            "failBG": sprite("panel_fail"),
+                            "Img_Multiples": [sprite(f"multiple_x{k}") for k in (2, 4, 6, 8)],
+                            "CoinIcon": sprite("coin")}, [
+        dim(),
+        node("BG", [rect((0, 217), (920, 1150)), image(PANEL, "panel_win")], [
+            pic("Coin", (-230, 400), (100, 100), GOLD, "coin"),
+            label("txt_levelCoin", "$0", 80, (40, 390), (700, 260), INK, bold=True),
+            pic("MultipleImg", (0, 180), (280, 140), ORANGE, "multiple_x2"),
+            *stat("txt_time", "Time", 40),
+            *stat("txt_cutCount", "Fruit cut", -40),
+            *stat("txt_cutCountRampage", "Rampage cuts", -120),
+            button("Btn_Contrnue", (0, -300), (600, 160), "continue", GREEN, "button_green", font=60,
+                   children=[pic("AD", (-240, 0), (70, 70), RED, "video_mark")]),
+            node("btn_No", [rect((0, -470), (380, 100)), image([1, 1, 1, 0], raycast=True), {"type": "Button"},
+                            {"type": "CanvasGroup"}], [
+                node("BG", [stretch(), image(GREY, "button_grey")], [
+                    label("Caption", "No, thanks", 44, box=(360, 90), bold=True)]),
+                label("Text", "OK", 56, box=(360, 90), color=INK, bold=True, active=False),
+            ]),
+        ]),
+    ])
+
+
+def revive_ui():
+    return screen("ReviveUI", {"type": "M_ReviveUI", "btn_No": "Panel/btn_No", "Btn_Contrnue": "Panel/Btn_Contrnue",
+                               "txt_levelCoin": "Panel/txt_levelCoin", "countDown": "Panel/countDown"}, [
+        dim(),
+        node("Panel", [rect((0, 100), (900, 900)), image(PANEL, "panel")], [
+            label("Title", "Revive?", 80, (0, 340), (800, 120), INK, bold=True),
+            label("txt_levelCoin", "$0", 64, (0, 200), (600, 100), INK, bold=True),
+            node("countDown", [rect((0, 60), (700, 44)), {"type": "Slider", "interactable": False,
+                                                          "transition": "None", "minValue": 0, "maxValue": 1,
+                                                          "value": 1, "fillRect": "ReviveUI/Panel/countDown/Fill Area/Fill"}], [
+                pic("Background", (0, 0), (700, 44), HUD, "bar_back"),
+                node("Fill Area", [stretch()], [node("Fill", [rect((0, 0), (0, 0), (0, 0), (0, 1)),
+                                                              image(RED, "bar_fill")])]),
+            ]),
+            button("Btn_Contrnue", (0, -130), (600, 160), "Revive", GREEN, "button_green", font=60,
+                   children=[pic("AD", (-240, 0), (70, 70), RED, "video_mark")]),
+            button("btn_No", (0, -320), (380, 100), "No, thanks", GREY, "button_grey", font=44, group=True),
+        ]),
+    ])
+
+
+def skip_ui():
+    return screen("SkipUI", {"type": "M_SkipUI", "Btn_Skip": "BG/Btn_Skip", "Btn_No": "BG/Btn_No", "BG": "BG"}, [
+        dim(),
+        node("BG", [rect((0, 0), (860, 700)), image(PANEL, "panel")], [
+            label("Title", "Skip this level?", 64, (0, 220), (800, 120), INK, bold=True),
+            button("Btn_Skip", (0, -40), (560, 150), "Skip", ORANGE, "button_orange", font=60,
+                   children=[pic("AD", (-220, 0), (70, 70), RED, "video_mark")]),
+            button("Btn_No", (0, -230), (360, 100), "No, thanks", GREY, "button_grey", font=44),
+        ]),
+    ], group=True)
+
+
+def task_ui():
+    return screen("TaskUI", {"type": "M_TaskUI", "title": "Panel/title", "btn_getMoney": "Panel/btn_getMoney",
+                             "taskItemImg": [f"Panel/Points/Point{i}" for i in range(4)],
+                             "DefaultPoint": sprite("task_point"), "CompletePoint": sprite("task_point_done"),
+                             "CoinIcon": sprite("coin"), "MoneyIcon": sprite("money"),
+                             "btn_Close": "Panel/btn_Close"}, [
+        dim(),
+        node("Panel", [rect((0, 100), (900, 800)), image(PANEL, "panel")], [
+            label("title", "", 56, (0, 230), (800, 200), INK, bold=True),
+            node("Points", [rect((0, 40), (700, 90)), {"type": "RowLayout", "spacing": 170}],
+                 [pic(f"Point{i}", (0, 0), (80, 80), GREY, "task_point") for i in range(4)]),
+            button("btn_getMoney", (0, -150), (300, 150), None, GOLD, "button_gold", children=[
+                pic("icon", (0, 0), (110, 110), WHITE, "coin"),
+                pic("light", (0, 0), (260, 260), [1, 1, 0.6, 0.6], "glow", active=False)]),
+            button("btn_Close", (380, 330), (100, 100), "X", RED, "button_close", font=52),
+        ]),
+    ])
+
+
+def shop_ui():
+    return screen("ShopUI", {"type": "M_ShopUI", "btn_Close": "Panel/btn_Close"}, [
+        dim(),
+        node("Panel", [rect((0, 0), (954, 1500)), image(PANEL, "panel")], [
+            label("Title", "SHOP", 80, (0, 640), (800, 120), INK, bold=True),
+            button("btn_Close", (410, 680), (100, 100), "X", RED, "button_close", font=52),
+        ]),
+    ])
+
+
+def prize_draw_ui():
+    boxes = []
+    for i in range(9):
+        boxes.append(pic(f"Box{i}", ((i % 3 - 1) * 250, (1 - i // 3) * 250), (220, 220), "#C98B4A", "box", children=[
+            node("Content", [rect((0, 0), (200, 200))], [pic("Icon", (0, 20), (120, 120), WHITE, "coin"),
+                                                          label("Num", "", 40, (0, -70), (200, 60), INK, bold=True)],
+                 active=False),
+            pic("Lid", (0, 0), (220, 220), "#8B5A2B", "box_lid"),
+        ]))
+    return screen("PrizeDrawUI", {"type": "PrizeDrawUI", "gride": "Panel/gride", "closeTipsUI": "closeTipsUI",
+                                  "playerKeysNum": "Panel/Keys/playerKeysNum", "btn_draw": "Panel/btn_draw",
+                                  "btn_close": "Panel/btn_close", "prizeIcon": "Panel/prizeIcon",
+                                  "SomeCoin_Icon": sprite("coin_pile")}, [
+        dim(),
+        node("Panel", [rect((0, 0), (960, 1600)), image(PANEL, "panel")], [
+            label("Title", "Super Skin", 72, (0, 700), (800, 110), INK, bold=True),
+            pic("prizeIcon", (0, 520), (220, 220), WHITE, "coin_pile"),
+            node("gride", [rect((0, 0), (760, 760))], boxes),
+            node("Keys", [rect((-250, -500), (300, 100))], [pic("Key", (-80, 0), (80, 80), GOLD, "key"),
+                                                             label("playerKeysNum", "x0", 56, (60, 0), (180, 90),
+                                                                   INK, bold=True)]),
+            button("btn_draw", (150, -500), (360, 140), None, GREEN, "button_green", children=[
+                pic("AD", (-120, 0), (70, 70), RED, "video_mark"),
+                label("Num", "Draw", 56, (30, 0), (240, 120), bold=True)]),
+            button("btn_close", (420, 740), (100, 100), "X", RED, "button_close", font=52),
+        ]),
+        node("closeTipsUI", [stretch()], [dim(), node("BG", [rect((0, 0), (800, 500)), image(PANEL, "panel")], [
+            label("Title", "Leave the draw? Keys left are lost.", 48, (0, 120), (740, 160), INK, bold=True),
+            button("Btn_Continue", (-180, -120), (300, 120), "Stay", GREEN, "button_green", font=48),
+            button("Btn_Close", (180, -120), (300, 120), "Leave", GREY, "button_grey", font=48)])], active=False),
+    ])
+
+
+def free_skin_ui():
+    return screen("FreeSkinUI", {"type": "FreeSkinUI", "btn_close": "Panel/btn_close", "btn_get": "Panel/btn_get",
+                                 "icon": "Panel/icon", "light": "Panel/light"}, [
+        dim(),
+        node("Panel", [rect((0, 0), (900, 1100)), image(PANEL, "panel")], [
+            label("Title", "Free Skin", 72, (0, 460), (800, 110), INK, bold=True),
+            pic("light", (0, 120), (560, 560), [1, 0.9, 0.5, 0.7], "glow"),
+            pic("icon", (0, 120), (320, 320), WHITE, "skin"),
+            button("btn_get", (0, -300), (560, 150), "Try it", GREEN, "button_green", font=60,
+                   children=[pic("AD", (-220, 0), (70, 70), RED, "video_mark")]),
+            button("btn_close", (390, 500), (100, 100), "X", RED, "button_close", font=52),
+        ]),
+    ])
+
+
+def gold_durian_game_ui():
+    return screen("GoldDurianGameUI", {"type": "GoldDurianGameUI"}, [
+        node("Back", [stretch(), image("#3A2A05", raycast=True)]),
+        pic("icon", (0, 0), (700, 700), GOLD, "gold_durian"),
+    ])
+
+
+def appraise_ui():
+    return screen("AppraiseUI", {"type": "M_AppraiseUI", "Btn_Go": "Panel/Btn_Go", "Btn_Close": "Panel/Btn_Close"}, [
+        dim(),
+        node("Panel", [rect((0, 0), (860, 760)), image(PANEL, "panel")], [
+            label("Title", "Enjoying the game?", 64, (0, 260), (800, 110), INK, bold=True),
+            label("Body", "Tell us with a rating in the store.", 44, (0, 140), (760, 120), INK),
+            pic("Stars", (0, 10), (500, 100), GOLD, "stars"),
+            button("Btn_Go", (0, -150), (520, 140), "Rate now", GREEN, "button_green", font=56),
+            button("Btn_Close", (0, -300), (360, 100), "Not now", GREY, "button_grey", font=44),
+        ]),
+    ], group=True)
+
+
+def reward_tips_ui():
+    return node("RewardTipsUI", [rect((0, 260), (700, 700)), {"type": "CanvasGroup", "blocksRaycasts": False},
+                                 {"type": "RewardTipsUI", "icon": "icon", "Bg": "Bg", "title": "title"}], [
+        pic("Bg", (0, 60), (620, 620), [1, 0.9, 0.45, 1], "glow"),
+        pic("icon", (0, 60), (260, 260), WHITE, "coin"),
+        label("title", "", 96, (0, -230), (700, 140), bold=True),
+    ], active=False)
+
+
+def tips_ui():
+    return node("TipsUI", [rect((0, -300), (900, 130)), image([0, 0, 0, 0.75], "pill"),
+                           {"type": "CanvasGroup", "blocksRaycasts": False},
+                           {"type": "M_TipsUI", "txt": "txt", "cg": "."}], [
+        label("txt", "", 44, box=(860, 120)),
+    ], active=False)
+
+
+def loading_ui():
+    return screen("LoadingUI", {"type": "LoadingUI", "img_value": "Bar/img_value", "txt_value": "Bar/txt_value",
+                                "txt_v": "txt_v", "txt_i": "txt_i"}, [
+        node("Back", [stretch(), image("#7CC26B", "loading_back", raycast=True)]),
+        label("Title", "ORCHARD RUN", 110, (0, 300), (1000, 200), bold=True),
+        label("txt_i", "[GameName] is getting the orchard ready", 44, (0, 120), (1000, 100)),
+        node("Bar", [rect((0, -300), (820, 60))], [
+            pic("Back", (0, 0), (820, 60), HUD, "bar_back"),
+            pic("img_value", (0, 0), (800, 44), GOLD, "bar_fill", imageType="Filled", fillMethod="Horizontal",
+                fillOrigin=0, fillAmount=0),
+            label("txt_value", "0%", 44, (0, -80), (300, 70), bold=True),
+        ]),
+        label("txt_v", "version", 36, (0, 80), (600, 60), anchor=(0.5, 0)),
+    ])
+
+
+def ui_root():
+    screens = [("PlayUI", "playUI"), ("LevelProgressUI", "levelProgressUI"), ("GuideUI", "guideUI"),
+               ("IdleUI", "idleUI"), ("MoneyPiecesUI", "moneyPiecesUI"), ("GoldDurianUI", "goldDurianUI"),
+               ("EndUI", "endUI"), ("ReviveUI", "reviveUI"), ("TaskUI", "taskUI"), ("ShopUI", "shopUI"),
+               ("SkipUI", "skipUI"), ("PrizeDrawUI", "prizeDrawUI"), ("FreeSkinUI", "freeSkinUI"),
+               ("GoldDurianGameUI", "goldDurianGameUI"), ("AppraiseUI", "appraiseUI"),
+               ("RewardTipsUI", "rewardTipsUI"), ("TipsUI", "tipsUI"), ("LoadingUI", "loadingUI")]
+    fields = {field: name for name, field in screens}
+    fields["Coin"] = "Coin"
+    children = []
+    for name, _ in screens:
+        children.append({"template": f"Scenes/UI/{name}"})
+        if name == "IdleUI":
+            # The coin counter stands over the home screen and under the dialogs.
+            children.append({"template": "Scenes/UI/Coin"})
+    return {"name": "UI", "components": [
+        {"type": "Canvas", "referenceResolution": [1080, 1920], "matchWidthOrHeight": 0.0, "sortingOrder": 0},
+        {"type": "M_UI", **fields}], "children": children}
+
+
+def outputs():
+    files = {
+        "PlayUI": play_ui(), "LevelProgressUI": level_progress_ui(), "GuideUI": guide_ui(), "IdleUI": idle_ui(),
+        "Coin": coin(), "MoneyPiecesUI": money_pieces_ui(), "GoldDurianUI": gold_durian_ui(), "EndUI": end_ui(),
+        "ReviveUI": revive_ui(), "TaskUI": task_ui(), "ShopUI": shop_ui(), "SkipUI": skip_ui(),
+        "PrizeDrawUI": prize_draw_ui(), "FreeSkinUI": free_skin_ui(), "GoldDurianGameUI": gold_durian_game_ui(),
+        "AppraiseUI": appraise_ui(), "RewardTipsUI": reward_tips_ui(), "TipsUI": tips_ui(),
+        "LoadingUI": loading_ui(),
+    }
+    files["UI"] = ui_root()
+    return files
+
+
+def render(doc) -> str:
+    out = json.dumps(doc, indent=2, ensure_ascii=False)
+    return re.sub(r"\[\s+([-0-9.eE,\s]+?)\s+\]", lambda m: "[" + ", ".join(m.group(1).split()).replace(",,", ",") + "]",
+                  out) + "\n"
+
+
+def main():
+    OUT.mkdir(parents=True, exist_ok=True)
+    for name, doc in outputs().items():
+        (OUT / f"{name}.json").write_text(render(doc), encoding="utf-8")
+    SPRITES.mkdir(parents=True, exist_ok=True)
+    manifest = {"about": "Sprites the UI layout names (Sprites/UI/<name>.png); drawn later for the desktop. "
+                         "A missing one is no picture.", "sprites": sorted(used_sprites)}
+    (SPRITES / "manifest.json").write_text(render(manifest), encoding="utf-8")
+
+
+if __name__ == "__main__":
+    main()
