@@ -62,7 +62,7 @@ void initCurlOnce() {
 // allocate gigabytes.
 constexpr long long kMaxImagePixels = 8192LL * 8192LL;
 
-std::optional<Image> decodeImage(const std::string& bytes, const std::string& where) {
+std::optional<DecodedImage> decodeImage(const std::string& bytes, const std::string& where) {
     int w = 0, h = 0, channels = 0;
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int size = static_cast<int>(std::min<std::size_t>(bytes.size(), INT32_MAX));
@@ -81,7 +81,7 @@ std::optional<Image> decodeImage(const std::string& bytes, const std::string& wh
                          stbi_failure_reason(), ")"));
         return std::nullopt;
     }
-    Image image;
+    DecodedImage image;
     image.width = w;
     image.height = h;
     image.rgba.assign(pixels, pixels + static_cast<std::size_t>(w) * h * 4);
@@ -387,14 +387,14 @@ private:
             response.error = cat("HTTP status ", response.status);
             Log::warning(cat("http: ", where, " answered ", response.status));
         }
-        std::optional<Image> image;
+        std::optional<DecodedImage> image;
         // Decoding here keeps a large picture from costing the frame loop several milliseconds.
         if (t.decodeImage && response.ok()) image = decodeImage(response.text, redactUrl(t.request.url));
         deliver(t.id, std::move(response), std::move(image));
     }
 
-    void deliver(RequestId id, HttpResponse response, std::optional<Image> image) {
-        auto shared = std::make_shared<std::pair<HttpResponse, std::optional<Image>>>(
+    void deliver(RequestId id, HttpResponse response, std::optional<DecodedImage> image) {
+        auto shared = std::make_shared<std::pair<HttpResponse, std::optional<DecodedImage>>>(
             std::move(response), std::move(image));
         queue_.post([table = table_, id, shared] {
             auto live = table.lock();

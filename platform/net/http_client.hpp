@@ -61,7 +61,7 @@ struct HttpClientOptions {
 class HttpClient {
 public:
     using Callback = std::function<void(const HttpResponse&)>;
-    using ImageCallback = std::function<void(std::optional<Image>)>;
+    using ImageCallback = std::function<void(std::optional<DecodedImage>)>;
 
     explicit HttpClient(MainThreadQueue& queue, HttpClientOptions options = {});
     // Stops the worker and drops every transfer; no callback runs afterwards, not even for

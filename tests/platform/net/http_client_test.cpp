@@ -402,8 +402,8 @@ TEST_F(HttpClientTest, DownloadImageDecodesPixels) {
                            Case{"/status/404", false}}) {
         SCOPED_TRACE(tc.path);
         bool done = false;
-        std::optional<platform::Image> image;
-        client->downloadImage(server.url(tc.path), [&](std::optional<platform::Image> got) {
+        std::optional<platform::DecodedImage> image;
+        client->downloadImage(server.url(tc.path), [&](std::optional<platform::DecodedImage> got) {
             done = true;
             image = std::move(got);
         });
