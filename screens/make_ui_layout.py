@@ -31,6 +31,11 @@ HUD = [0.1, 0.08, 0.18, 0.55]
 
 used_sprites: set[str] = set()
 
+# The pictures are drawn later for the desktop. Until they exist the engine's images name none (it
+# logs every missing sprite); the screens' own sprite fields name theirs anyway, since a missing
+# one there is simply no picture. Set this once Sprites/UI holds the pictures of the list.
+IMAGES_NAME_SPRITES = False
+
 
 def sprite(name: str) -> str:
     path = f"Sprites/UI/{name}"
@@ -62,7 +67,9 @@ def node(name, components=(), children=(), active=True):
 def image(color=WHITE, spr=None, raycast=False, **extra):
     c = {"type": "Image", "color": color, "raycastTarget": raycast}
     if spr:
-        c["sprite"] = sprite(spr)
+        path = sprite(spr)
+        if IMAGES_NAME_SPRITES:
+            c["sprite"] = path
     c.update(extra)
     return c
 

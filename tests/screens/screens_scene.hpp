@@ -91,11 +91,15 @@ struct ScreensScene : ::testing::Test {
         ui = &engine->system<UiSystem>();
         game_assembly::registerGameComponents(engine->resources().registry());
         const auto list = nlohmann::json::parse(*engine->resources().text(game_assembly::kSceneListPath));
+        std::vector<std::string> roots;
         for (const auto& entry : list.at("roots")) {
             std::string path = entry.get<std::string>();
-            if (path == "@UI") path = "Scenes/UI/UI";
-            ASSERT_NE(engine->resources().instantiate(path), nullptr) << path;
+            roots.push_back(path == "@UI" ? "Scenes/UI/UI" : path);
         }
+        engine->registerScene(game_assembly::kGameSceneIndex, game_assembly::kGameSceneName, [roots](Engine& e) {
+            for (const auto& path : roots) EXPECT_NE(e.resources().instantiate(path), nullptr) << path;
+        });
+        engine->loadScene(game_assembly::kGameSceneIndex);
         ASSERT_NE(M_UI::ins, nullptr);
         ASSERT_NE(M_SceneManager::ins, nullptr);
         step(kFrame);
