@@ -5,13 +5,11 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "app/boot.hpp"
 #include "app/cli.hpp"
 #include "game/autoplay/autoplay_bot.hpp"
+#include "game/autoplay/level_runner.hpp"
 #include "game/data/asset_validator.hpp"
-#include "game/data/m_player_data.hpp"
 #include "game/manager/m_scene_manager.hpp"
 #include "game/script/scenario_runner.hpp"
 #include "platform/core/engine.hpp"
@@ -54,59 +52,16 @@ int runScript(orchard::App& app, const std::string& file) {
     return 0;
 }
 
-// One summary line per level played: how it ended and what it earned.
 int runAutoplay(orchard::App& app, std::uint64_t levels) {
-    Engine& engine = *app.engine;
-    autoplay::AutoplayBot bot(engine);
-    bot.enabled(true);
-    std::uint64_t played = 0;
-    GAMESTATE last = M_SceneManager::ins ? M_SceneManager::ins->GameState() : GAMESTATE::IDLE;
-    double levelStart = engine.time();
-    int level = game::M_PlayerData::getInstance().level;
-    bool reward = M_SceneManager::ins && M_SceneManager::ins->isRewardLevel;
-    while (played < levels) {
-        bot.beforeFrame();
-        engine.step(scenario::kFrameSeconds);
-        M_SceneManager* m = M_SceneManager::ins;
-        if (!m) {
-            std::fprintf(stderr, "orchard-run: the game scene has no game manager\n");
-            return 1;
-        }
-        const GAMESTATE now = m->GameState();
-        if (now == GAMESTATE::PLAY && last == GAMESTATE::IDLE) {
-            levelStart = engine.time();
-            level = game::M_PlayerData::getInstance().level;
-            reward = m->isRewardLevel;
-        }
-        const bool ended = now != last && (now == GAMESTATE::WINNER || now == GAMESTATE::FAIL);
-        const bool stuck = (now == GAMESTATE::PLAY || now == GAMESTATE::REVIVECOMPLETE) &&
-                           engine.time() - levelStart > kLevelTimeLimit;
-        if (ended || stuck) {
-            nlohmann::ordered_json line = {
-                {"level", level},
-                {"reward", reward},
-                {"result", now == GAMESTATE::WINNER ? "won" : stuck ? "stuck" : "failed"},
-                {"coins", m->levelCoin},
-                {"levelCutCount", m->levelCutCount},
-                {"levelCutCountRampage", m->levelCutCountRampage},
-                {"money", m->levelMoney},
-                {"playSeconds", m->playTimer},
-            };
-            std::cout << line.dump() << '\n';
-            std::cout.flush();
-            ++played;
-            if (stuck) {
-                std::fprintf(stderr, "orchard-run: level %d did not end within %.0f s\n", level, kLevelTimeLimit);
-                return 1;
-            }
-        }
-        last = now;
-        if (engine.quitRequested()) break;
+    autoplay::AutoplayBot bot(*app.engine);
+    const auto r = autoplay::playLevels(*app.engine, bot, levels, std::cout, kLevelTimeLimit);
+    if (r.stuck) {
+        std::fprintf(stderr, "orchard-run: a level did not end within %.0f s of game time\n", kLevelTimeLimit);
+        return 1;
     }
-    // Let the last end screen be left, so the next run starts where this one stopped.
-    for (int i = 0; i < 600 && M_SceneManager::ins && M_SceneManager::ins->GameState() != GAMESTATE::IDLE; ++i) {
-        bot.beforeFrame();
-        engine.step(scenario::kFrameSeconds);
+    if (!M_SceneManager::ins) {
+        std::fprintf(stderr, "orchard-run: the game scene has no game manager\n");
+        return 1;
     }
     return 0;
 }

@@ -16,10 +16,7 @@
 #include "platform/render/render.hpp"
 #include "platform/ui/ui_components.hpp"
 #include "services/m_sdk.hpp"
-#if __has_include("screens/screens_factories.hpp")
 #include "screens/screens_factories.hpp"
-#define ORCHARD_HAVE_SCREENS 1
-#endif
 
 namespace game_assembly {
 
@@ -35,9 +32,7 @@ void registerGameComponents(platform::ComponentRegistry& registry) {
     registerGameAudioComponents(registry);
     registerSceneHelperComponents(registry);
     registerServicesComponents(registry);
-#ifdef ORCHARD_HAVE_SCREENS
     registerScreensComponents(registry);
-#endif
 }
 
 std::vector<platform::Object*> buildGameScene(platform::Engine& engine) {

@@ -416,7 +416,7 @@ def world_scene() -> dict:
 # The game scene, root by root in creation order. The UI root comes before the game manager, which
 # shows the loading screen when it is created.
 SCENE_ROOTS = ["Prefabs/Scene/Light", "Prefabs/Scene/MainCamera", "Prefabs/Scene/Player", "Prefabs/Scene/TouchCanvas",
-               "@UI", "Prefabs/Scene/AudioManager", "Prefabs/Scene/GameManager"]
+               "Scenes/UI/UI", "Prefabs/Scene/AudioManager", "Prefabs/Scene/GameManager"]
 
 
 # --- output ------------------------------------------------------------------------------------

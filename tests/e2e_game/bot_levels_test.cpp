@@ -1,4 +1,5 @@
-// Every hand-made level can be won by the bot within a few attempts.
+// Every hand-made level can be won by the bot within a few attempts. One case per level, so a
+// level the bot cannot win is named on its own.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -10,47 +11,52 @@
 namespace {
 
 constexpr int kAttempts = 3;
+constexpr int kHandMadeLevels = 30; // configure.LevelObstacleFileCount; checked below
 
-// Plays one attempt at the saved level from IDLE; the state it ends in.
-GAMESTATE attempt(e2e::Game& g) {
+// One attempt at the saved level from a fresh build; the state it ends in and where.
+GAMESTATE attempt(e2e::Game& g, float& endZ) {
     auto& m = g.manager();
+    m.GameState(GAMESTATE::IDLE);
+    g.frame();
     m.GameState(GAMESTATE::PLAY);
     const double limit = g.engine().time() + 300.0;
     while (g.engine().time() < limit) {
         g.frame();
         const GAMESTATE s = m.GameState();
-        if (s == GAMESTATE::WINNER || s == GAMESTATE::REVIVE || s == GAMESTATE::FAIL) return s;
+        if (s == GAMESTATE::WINNER || s == GAMESTATE::REVIVE || s == GAMESTATE::FAIL) {
+            endZ = M_Player_Controller::ins->player()->position().z;
+            return s;
+        }
     }
     return GAMESTATE::PLAY;
 }
 
-TEST(BotLevels, WinsEveryHandMadeLevelWithinAFewAttempts) {
-    e2e::Game g(e2e::freshDataDir("levels"));
+class BotLevels : public ::testing::TestWithParam<int> {};
+
+TEST_P(BotLevels, WinsWithinAFewAttempts) {
+    const int level = GetParam();
+    e2e::DataDir dir("level" + std::to_string(level));
+    e2e::Game g(dir);
     ASSERT_TRUE(g.app);
+    ASSERT_EQ(g.manager().configure.LevelObstacleFileCount, kHandMadeLevels);
     g.bot->enabled(true);
-    g.bot->handleScreens = false; // this test drives the state itself and looks only at the steering
-    for (int i = 0; i < 3; ++i) g.frame();
-    const int count = g.manager().configure.LevelObstacleFileCount;
-    ASSERT_GT(count, 0);
-    for (int level = 1; level <= count; ++level) {
-        int tries = 0;
-        GAMESTATE end = GAMESTATE::PLAY;
-        std::string deaths;
-        while (tries < kAttempts && end != GAMESTATE::WINNER) {
-            auto& data = game::M_PlayerData::getInstance();
-            data.level = level;
-            data.moneyPieces = 0; // a hand-made level, not a reward level
-            game::M_PlayerData::save();
-            g.manager().GameState(GAMESTATE::IDLE);
-            g.frame();
-            ASSERT_FALSE(g.manager().isRewardLevel);
-            end = attempt(g);
-            ++tries;
-            if (end != GAMESTATE::WINNER)
-                deaths += " z=" + std::to_string(int(M_Player_Controller::ins ? M_Player_Controller::ins->player()->position().z : 0));
-        }
-        EXPECT_EQ(end, GAMESTATE::WINNER) << "level " << level << " not won in " << kAttempts << " attempts; died at" << deaths;
+    g.bot->handleScreens = false; // the test drives the state; this is about the steering
+    auto& data = game::M_PlayerData::getInstance();
+    data.level = level;
+    data.moneyPieces = 0; // a hand-made level, not a reward level
+    game::M_PlayerData::save();
+
+    std::string deaths;
+    GAMESTATE end = GAMESTATE::PLAY;
+    for (int i = 0; i < kAttempts && end != GAMESTATE::WINNER; ++i) {
+        float z = 0.f;
+        end = attempt(g, z);
+        ASSERT_FALSE(g.manager().isRewardLevel);
+        if (end != GAMESTATE::WINNER) deaths += " " + std::to_string(int(z));
     }
+    EXPECT_EQ(end, GAMESTATE::WINNER) << "level " << level << " lost " << kAttempts << " times, at z" << deaths;
 }
+
+INSTANTIATE_TEST_SUITE_P(HandMade, BotLevels, ::testing::Range(1, kHandMadeLevels + 1));
 
 } // namespace

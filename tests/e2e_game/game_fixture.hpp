@@ -1,5 +1,7 @@
 #pragma once
 // The real game, booted as orchard-run boots it, on a data directory of the test's own.
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,11 +13,20 @@
 
 namespace e2e {
 
-inline std::filesystem::path freshDataDir(const std::string& name) {
-    auto dir = std::filesystem::temp_directory_path() / ("orchard-e2e-" + name + "-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    return dir;
-}
+// A data directory of its own, gone with the object.
+struct DataDir {
+    std::filesystem::path path;
+    explicit DataDir(const std::string& name)
+        : path(std::filesystem::temp_directory_path() / ("orchard-e2e-" + name + "-" + std::to_string(::getpid()))) {
+        std::filesystem::remove_all(path);
+    }
+    ~DataDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    operator const std::filesystem::path&() const { return path; }
+};
+
 
 struct Game {
     std::unique_ptr<orchard::App> app;

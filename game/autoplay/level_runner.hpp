@@ -1,0 +1,28 @@
+#pragma once
+// Plays levels in a row with the bot, from wherever the saved progress stands, and writes one
+// JSON line per level played: level, reward, result ("won", "failed", or "stuck" for a level that
+// did not end in time), coins, cut counts, money and play seconds.
+#include <cstdint>
+#include <iosfwd>
+
+namespace platform {
+class Engine;
+}
+
+namespace autoplay {
+
+class AutoplayBot;
+
+struct LevelRunResult {
+    std::uint64_t played = 0;
+    std::uint64_t won = 0;
+    std::uint64_t failed = 0;
+    bool stuck = false; // a level ran past the time limit; the run stopped there
+};
+
+// Frames at 1/60 s. The bot is switched on, screens included. Once the last level is over the
+// end screen is left, so the next run continues with the next level.
+LevelRunResult playLevels(platform::Engine& engine, AutoplayBot& bot, std::uint64_t levels, std::ostream& out,
+                          double levelTimeLimit = 600.0);
+
+} // namespace autoplay

@@ -1,0 +1,173 @@
+// The scenario language on the real game scene: every command, bad lines named by number, and
+// the dump's fields.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "game/data/m_player_data.hpp"
+#include "game/player/m_player_controller.hpp"
+#include "game/script/scenario_runner.hpp"
+#include "tests/e2e_game/game_fixture.hpp"
+
+namespace {
+
+using nlohmann::json;
+using scenario::ScenarioRunner;
+
+struct ScenarioTest : ::testing::Test {
+    e2e::DataDir dir{"script"};
+    e2e::Game game{dir};
+    std::ostringstream out;
+    ScenarioRunner runner{game.engine(), out, &game.app->stores->preferences, game.bot.get()};
+
+    bool run(const std::string& text, std::string& error) {
+        std::istringstream in(text);
+        return runner.run(in, error);
+    }
+    json lastDump() {
+        std::string line, last;
+        std::istringstream lines(out.str());
+        while (std::getline(lines, line))
+            if (!line.empty()) last = line;
+        return json::parse(last);
+    }
+};
+
+TEST(ScenarioTokenize, SplitsWordsAndDropsComments) {
+    struct Case {
+        const char* line;
+        std::string verb;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"", "", {}},
+        {"   # only a comment", "", {}},
+        {"wait 1.5", "wait", {"1.5"}},
+        {"  set   M_PlayerData.level   5  # jump ahead", "set", {"M_PlayerData.level", "5"}},
+        {"dump#no space before the comment", "dump", {}},
+        {"\tdrag -120 0.5", "drag", {"-120", "0.5"}},
+    };
+    for (const auto& c : cases) {
+        const auto cmd = scenario::tokenize(c.line);
+        EXPECT_EQ(cmd.verb, c.verb) << c.line;
+        EXPECT_EQ(cmd.args, c.args) << c.line;
+    }
+}
+
+TEST_F(ScenarioTest, BadLinesStopWithTheirLineNumber) {
+    struct Case {
+        const char* line;
+        const char* says;
+    } cases[] = {
+        {"jump 3", "unknown command 'jump'"},
+        {"wait", "usage: wait SECONDS"},
+        {"wait -1", "0 or more"},
+        {"wait soon", "not 'soon'"},
+        {"frames 1.5", "whole number"},
+        {"frames 2 3", "usage: frames N"},
+        {"press M_Nowhere.btn", "nothing to press called 'M_Nowhere.btn'"},
+        {"press", "usage: press Class.field"},
+        {"drag 10", "usage: drag DX SECONDS"},
+        {"drag right 1", "number of pixels"},
+        {"set M_PlayerData.level high", "whole number"},
+        {"set M_PlayerData.openVoice maybe", "true or false"},
+        {"set M_PlayerData.haveSkinId 1,x", "separated by commas"},
+        {"set M_Nobody.level 3", "not a field"},
+        {"set M_PlayerData.level", "usage: set"},
+        {"autoplay maybe", "on or off"},
+        {"dump now", "usage: dump"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(run(std::string("frames 1\n# a comment\n\n") + c.line + "\nframes 100\n", error)) << c.line;
+        EXPECT_EQ(error.rfind("line 4: ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.line << " -> " << error;
+    }
+    // The lines before the bad one ran, the ones after it did not: one frame per case.
+    EXPECT_EQ(game.engine().frameCount(), std::size(cases));
+}
+
+TEST_F(ScenarioTest, WaitAndFramesRunTheClockAtSixtyFrames) {
+    std::string error;
+    const auto before = game.engine().frameCount();
+    ASSERT_TRUE(run("wait 0.5\nframes 12\nwait 0\n", error)) << error;
+    EXPECT_EQ(game.engine().frameCount() - before, 42u);
+    EXPECT_NEAR(game.engine().time(), 0.7, 1e-4);
+}
+
+TEST_F(ScenarioTest, SetWritesTheSaveRecordAndTheManager) {
+    std::string error;
+    ASSERT_TRUE(run("set M_PlayerData.level 5\n"
+                    "set M_PlayerData.openVibrate false\n"
+                    "set M_PlayerData.haveSkinId 0,2,3\n"
+                    "set M_PlayerData.showGoldDurianTime 01/02/2024\n"
+                    "set M_SceneManager.speed 3.5\n"
+                    "set M_SceneManager.debug true\n",
+                    error))
+        << error;
+    const json stored = json::parse(game.app->stores->preferences.getString(game::M_PlayerData::storeKey));
+    EXPECT_EQ(stored["level"], 5);
+    EXPECT_EQ(stored["openVibrate"], false);
+    EXPECT_EQ(stored["haveSkinId"], json::array({0, 2, 3}));
+    EXPECT_EQ(stored["showGoldDurianTime"], "01/02/2024");
+    EXPECT_FLOAT_EQ(game.manager().speed, 3.5f);
+    EXPECT_TRUE(game.manager().debug);
+}
+
+TEST_F(ScenarioTest, DumpIsOneLineWithEveryPart) {
+    std::string error;
+    ASSERT_TRUE(run("frames 2\nset M_PlayerData.coin 42\ndump\n", error)) << error;
+    const std::string text = out.str();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
+    const json d = lastDump();
+    for (const char* key : {"time", "state", "manager", "save", "player", "roadLength", "obstacles", "screens"})
+        EXPECT_TRUE(d.contains(key)) << key;
+    EXPECT_EQ(d["state"], "IDLE");
+    for (const char* counter :
+         {"speed", "potion", "levelCoin", "levelCutCount", "levelCutCountRampage", "levelMoney",
+          "currentRewardLevelMoneyCount", "isRewardLevel", "currentLevelRevived", "playTimer",
+          "currentLevelFaillCount_Skip", "currentLevelFaillCount_AbateDifficulty", "passLevelCount", "failLevelCount",
+          "consecutiveVictories", "consecutiveFailure", "failLevelCount_AD", "interstitialProgress",
+          "CurrentRewardLevelEntranceProbability", "freeSkinId", "fristPlayTime", "playDuration"})
+        EXPECT_TRUE(d["manager"].contains(counter)) << counter;
+    EXPECT_EQ(d["save"]["coin"], 42);
+    for (const char* key : {"x", "y", "z", "rampage"}) EXPECT_TRUE(d["player"].contains(key)) << key;
+    EXPECT_GT(d["roadLength"].get<double>(), 0.0);
+    ASSERT_FALSE(d["obstacles"].empty());
+    for (const char* key : {"type", "x", "y", "z", "active"}) EXPECT_TRUE(d["obstacles"][0].contains(key)) << key;
+    int ends = 0;
+    for (const auto& o : d["obstacles"]) ends += o["type"] == "End";
+    EXPECT_EQ(ends, 1);
+    for (const char* view : {"idleUI", "playUI", "endUI", "reviveUI", "guideUI", "levelProgressUI", "moneyPiecesUI",
+                             "taskUI", "appraiseUI", "prizeDrawUI", "freeSkinUI", "goldDurianUI", "loadingUI", "Coin"})
+        EXPECT_TRUE(d["screens"].contains(view)) << view;
+}
+
+TEST_F(ScenarioTest, DragMovesThePlayerSidewaysLikeAFinger) {
+    std::string error;
+    ASSERT_TRUE(run("frames 2\n", error));
+    game.manager().GameState(GAMESTATE::PLAY);
+    ASSERT_TRUE(run("frames 1\ndrag 150 0.5\ndump\n", error)) << error;
+    const double right = lastDump()["player"]["x"].get<double>();
+    EXPECT_GT(right, 0.5);
+    ASSERT_TRUE(run("drag -400 0.5\ndump\n", error)) << error;
+    EXPECT_LT(lastDump()["player"]["x"].get<double>(), right);
+    EXPECT_GT(lastDump()["player"]["z"].get<double>(), 0.0);
+}
+
+TEST_F(ScenarioTest, AutoplaySwitchesTheBot) {
+    std::string error;
+    ASSERT_TRUE(run("frames 2\nautoplay on\n", error)) << error;
+    EXPECT_TRUE(game.bot->enabled());
+    game.bot->handleScreens = false;
+    game.manager().GameState(GAMESTATE::PLAY);
+    ASSERT_TRUE(run("frames 3\n", error));
+    ASSERT_EQ(game.manager().GameState(), GAMESTATE::PLAY);
+    EXPECT_TRUE(M_Player_Controller::ins->SteerTarget().has_value());
+    ASSERT_TRUE(run("autoplay off\n", error));
+    EXPECT_FALSE(game.bot->enabled());
+    EXPECT_FALSE(M_Player_Controller::ins->SteerTarget().has_value());
+}
+
+} // namespace
