@@ -17,10 +17,10 @@ AppInfo& appInfo() {
 
 void bindSettings(const platform::Settings& settings) {
     AppInfo& info = appInfo();
-    info.productName = settings.text("product_name", info.productName);
-    info.version = settings.text("app_version", info.version);
-    info.packageName = settings.text("package_id", info.packageName);
-    info.rateUsUrl = settings.text("rate_us_url", info.rateUsUrl);
+    info.productName = settings.text("product_name");
+    info.version = settings.text("app_version");
+    info.packageName = settings.text("package_id");
+    info.rateUsUrl = settings.text("rate_us_url");
 }
 
 void setUrlOpener(UrlOpener opener) { gOpener = std::move(opener); }
