@@ -5,7 +5,9 @@
 #include "game/data/m_player_data.hpp"
 #include "game/manager/m_scene_manager.hpp"
 #include "game/player/m_player_controller.hpp"
+#include "platform/core/engine.hpp"
 #include "platform/core/object.hpp"
+#include "platform/core/timers.hpp"
 #include "platform/ui/controls.hpp"
 #include "platform/ui/graphics.hpp"
 #include "platform/ui/ui_tweens.hpp"
@@ -71,6 +73,15 @@ void M_LevelProgressUI::Rampage() {
                         platform::tw::fade(*fire, 0.f, 0.3f).onComplete([fire] { fire->object().setActive(false); });
                     });
             });
+    }
+    if (!PotionValue) {
+        // Without a gauge to drain, the rampage still ends when the drain would have.
+        engine().timers().after(
+            refillTime + M_SceneManager::potionDownTime,
+            [] {
+                if (M_Player_Controller::ins) M_Player_Controller::ins->Rampage(false);
+            },
+            this);
     }
     if (PotionFire) {
         PotionFire->object().setActive(true);
