@@ -87,7 +87,10 @@ float chooseLane(const View& view, const Tuning& tuning) {
     for (const Seen& o : view.obstacles) {
         const float dz = o.z - view.playerZ;
         const float hw = hazardHalfWidth(o.type);
-        if (hw > 0.f && !view.rampage) {
+        // In rampage a hazard is harmless only if the rampage outlasts the meeting with it.
+        const float meet = std::max(dz, 0.f) / speed;
+        const bool harmless = view.rampage && meet + tuning.rampageSafety < view.rampageLeft;
+        if (hw > 0.f && !harmless) {
             float nearZ = dz, farZ = dz;
             if (travels(o.type)) {
                 // It paces back and forth along the road: keep out of its lane over its whole beat.
@@ -95,7 +98,7 @@ float chooseLane(const View& view, const Tuning& tuning) {
                 farZ = dz + 2.f * half;
             }
             // Until the two boxes have parted along the road it can still be hit.
-            if (farZ < -0.7f || nearZ > ahead) continue;
+            if (farZ < -1.2f || nearZ > ahead) continue;
             Hazard h;
             h.t = std::max(nearZ, 0.f) / speed;
             h.urgency = 1.f + 2.f / (h.t + 0.2f);
@@ -162,6 +165,9 @@ View AutoplayBot::look() {
     v.speed = m->speed;
     v.halfRoad = m->configure.RoadWidth / 2.f;
     v.rampage = pc->Rampage();
+    if (v.rampage && !wasRampage_) rampageSince_ = engine_.time();
+    wasRampage_ = v.rampage;
+    v.rampageLeft = v.rampage ? std::max(0.f, tuning.rampageSeconds - float(engine_.time() - rampageSince_)) : 0.f;
     v.lateralSpeed = pc->steerMaxPixelsPerFrame * pc->axisX.speed;
     const std::uint64_t frame = engine_.frameCount();
     const float dt = engine_.deltaTime() > 0.f ? engine_.deltaTime() : 1.f / 60.f;

@@ -38,11 +38,15 @@ struct View {
     float speed = 0.f;
     float halfRoad = 3.f;
     bool rampage = false;
+    float rampageLeft = 0.f;   // seconds of rampage still to come (estimated)
     float lateralSpeed = 25.f; // how fast the hook can move the player sideways, units per second
     std::vector<Seen> obstacles;
 };
 
 struct Tuning {
+    // A rampage lasts the potion gauge's fill and drain; the bot stops trusting it a little early.
+    float rampageSeconds = 5.05f;
+    float rampageSafety = 0.35f;
     float lookAheadSeconds = 1.6f;
     float playerHalfWidth = 0.4f;
     float margin = 0.3f;
@@ -93,6 +97,8 @@ private:
         std::uint64_t frame = 0;
     };
     std::unordered_map<const platform::Object*, Last> last_;
+    bool wasRampage_ = false;
+    double rampageSince_ = 0;
 };
 
 } // namespace autoplay

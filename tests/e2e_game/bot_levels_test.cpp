@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <cmath>
+
 #include "game/data/m_player_data.hpp"
 #include "game/player/m_player_controller.hpp"
 #include "tests/e2e_game/game_fixture.hpp"
@@ -14,7 +16,7 @@ constexpr int kAttempts = 3;
 constexpr int kHandMadeLevels = 30; // configure.LevelObstacleFileCount; checked below
 
 // One attempt at the saved level from a fresh build; the state it ends in and where.
-GAMESTATE attempt(e2e::Game& g, float& endZ) {
+GAMESTATE attempt(e2e::Game& g, float& endZ, std::string& near) {
     auto& m = g.manager();
     m.GameState(GAMESTATE::IDLE);
     g.frame();
@@ -24,7 +26,14 @@ GAMESTATE attempt(e2e::Game& g, float& endZ) {
         g.frame();
         const GAMESTATE s = m.GameState();
         if (s == GAMESTATE::WINNER || s == GAMESTATE::REVIVE || s == GAMESTATE::FAIL) {
-            endZ = M_Player_Controller::ins->player()->position().z;
+            const auto p = M_Player_Controller::ins->player()->position();
+            endZ = p.z;
+            // What stood around the player, for the failure message.
+            for (const auto& o : g.bot->look().obstacles)
+                if (std::fabs(o.z - p.z) < 6.f && autoplay::hazardHalfWidth(o.type) > 0.f)
+                    near += std::string(" ") + std::string(game::obstacleTypeName(o.type)) + "@(" +
+                            std::to_string(o.x) + "," + std::to_string(o.z) + ")";
+            near += " player x " + std::to_string(p.x) + (M_Player_Controller::ins->Rampage() ? " rampage" : "") + ";";
             return s;
         }
     }
@@ -50,11 +59,12 @@ TEST_P(BotLevels, WinsWithinAFewAttempts) {
     GAMESTATE end = GAMESTATE::PLAY;
     for (int i = 0; i < kAttempts && end != GAMESTATE::WINNER; ++i) {
         float z = 0.f;
-        end = attempt(g, z);
+        (void)z;
+        end = attempt(g, z, deaths);
         ASSERT_FALSE(g.manager().isRewardLevel);
-        if (end != GAMESTATE::WINNER) deaths += " " + std::to_string(int(z));
+        if (end == GAMESTATE::WINNER) deaths.clear();
     }
-    EXPECT_EQ(end, GAMESTATE::WINNER) << "level " << level << " lost " << kAttempts << " times, at z" << deaths;
+    EXPECT_EQ(end, GAMESTATE::WINNER) << "level " << level << " lost " << kAttempts << " times; around the player:" << deaths;
 }
 
 INSTANTIATE_TEST_SUITE_P(HandMade, BotLevels, ::testing::Range(1, kHandMadeLevels + 1));

@@ -8,6 +8,7 @@
 
 #include "app/boot.hpp"
 #include "game/autoplay/autoplay_bot.hpp"
+#include "game/autoplay/level_runner.hpp"
 #include "game/manager/m_scene_manager.hpp"
 #include "game/script/scenario_runner.hpp"
 

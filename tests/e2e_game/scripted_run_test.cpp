@@ -1,0 +1,163 @@
+// Whole runs of the real game driven by scenarios, as `orchard-run --headless --script` drives
+// them: a death whose revive offer is declined, a win, and progress kept across two runs on the
+// same data directory.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "game/data/m_player_data.hpp"
+#include "tests/e2e_game/game_fixture.hpp"
+
+namespace {
+
+using nlohmann::json;
+
+struct Scripted {
+    e2e::Game& game;
+    std::ostringstream out;
+    scenario::ScenarioRunner runner{game.engine(), out, &game.app->stores->preferences, game.bot.get()};
+
+    explicit Scripted(e2e::Game& g) : game(g) {}
+
+    // Runs the text and returns its dumps in order.
+    std::vector<json> run(const std::string& text) {
+        std::istringstream in(text);
+        std::string error;
+        EXPECT_TRUE(runner.run(in, error)) << error;
+        std::vector<json> dumps;
+        std::istringstream lines(out.str());
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty()) dumps.push_back(json::parse(line));
+        out.str("");
+        return dumps;
+    }
+};
+
+std::vector<std::string> shown(const json& dump) {
+    std::vector<std::string> names;
+    for (auto it = dump["screens"].begin(); it != dump["screens"].end(); ++it)
+        if (it.value().get<bool>()) names.push_back(it.key());
+    return names;
+}
+
+bool has(const std::vector<std::string>& names, const char* name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+TEST(ScriptedRun, DeathWithTheReviveDeclinedFailsAndGoesBackToTheStart) {
+    e2e::DataDir dir("death");
+    e2e::Game g(dir);
+    ASSERT_TRUE(g.app);
+    Scripted s(g);
+    // Level 6 has a bomb in the middle lane early on; a finger that never moves meets it.
+    const auto d = s.run("set M_PlayerData.level 6\n"
+                         "wait 3.5           # the loading screen closes\n"
+                         "dump\n"
+                         "press M_GuideUI.Btn_Start\n"
+                         "frames 2\n"
+                         "dump\n"
+                         "wait 8\n"
+                         "dump\n"
+                         "press M_ReviveUI.btn_No\n"
+                         "frames 3\n"
+                         "dump\n"
+                         "wait 4\n"
+                         "press M_EndUI.btn_No\n"
+                         "frames 3\n"
+                         "dump\n");
+    ASSERT_EQ(d.size(), 5u);
+    EXPECT_EQ(d[0]["state"], "IDLE");
+    EXPECT_TRUE(has(shown(d[0]), "guideUI"));
+    EXPECT_TRUE(has(shown(d[0]), "idleUI"));
+
+    EXPECT_EQ(d[1]["state"], "PLAY");
+    EXPECT_TRUE(has(shown(d[1]), "playUI"));
+    EXPECT_FALSE(has(shown(d[1]), "guideUI"));
+
+    EXPECT_EQ(d[2]["state"], "REVIVE");
+    EXPECT_TRUE(has(shown(d[2]), "reviveUI"));
+    EXPECT_EQ(d[2]["manager"]["currentLevelFaillCount_Skip"], 1);
+    EXPECT_DOUBLE_EQ(d[2]["manager"]["speed"].get<double>(), 0.0);
+    EXPECT_GT(d[2]["player"]["z"].get<double>(), 20.0);
+
+    EXPECT_EQ(d[3]["state"], "FAIL");
+    EXPECT_TRUE(has(shown(d[3]), "endUI"));
+    EXPECT_FALSE(has(shown(d[3]), "reviveUI"));
+    EXPECT_EQ(d[3]["manager"]["failLevelCount"], 1);
+    EXPECT_EQ(d[3]["manager"]["consecutiveFailure"], 1);
+
+    EXPECT_EQ(d[4]["state"], "IDLE");
+    EXPECT_TRUE(has(shown(d[4]), "guideUI"));
+    EXPECT_FALSE(has(shown(d[4]), "endUI"));
+    EXPECT_EQ(d[4]["save"]["level"], 6); // a lost level is played again
+    EXPECT_DOUBLE_EQ(d[4]["player"]["z"].get<double>(), 0.0);
+    EXPECT_EQ(d[4]["manager"]["levelCoin"], 0);
+}
+
+TEST(ScriptedRun, TheBotWinsALevelAndTheEndScreenLeadsToTheNext) {
+    e2e::DataDir dir("win");
+    e2e::Game g(dir);
+    ASSERT_TRUE(g.app);
+    Scripted s(g);
+    const auto before = s.run("wait 3.5\nset M_PlayerData.coin 10\ndump\n");
+    ASSERT_EQ(before.size(), 1u);
+    const double road = before[0]["roadLength"].get<double>();
+    const double speed = before[0]["manager"]["speed"].get<double>();
+    ASSERT_GT(road, 0.0);
+    ASSERT_GT(speed, 0.0);
+    // The bot steers; the script presses. Long enough to cross the end line.
+    g.bot->handleScreens = false;
+    const int seconds = int(road / speed) + 2;
+    const auto d = s.run("autoplay on\n"
+                         "press M_GuideUI.Btn_Start\n"
+                         "wait " + std::to_string(seconds) + "\n"
+                         "dump\n"
+                         "autoplay off\n"
+                         "wait 4\n"
+                         "dump\n"
+                         "press M_EndUI.btn_No\n"
+                         "frames 3\n"
+                         "dump\n");
+    ASSERT_EQ(d.size(), 3u);
+    EXPECT_EQ(d[0]["state"], "WINNER");
+    EXPECT_GT(d[0]["manager"]["levelCoin"].get<int>(), 0);
+    EXPECT_GT(d[0]["manager"]["levelCutCount"].get<int>() + d[0]["manager"]["levelCutCountRampage"].get<int>(), 0);
+    EXPECT_GT(d[0]["player"]["z"].get<double>(), road - 1.0); // at the end line, give or take the boxes
+    EXPECT_TRUE(has(shown(d[1]), "endUI"));
+    EXPECT_EQ(d[2]["state"], "IDLE");
+    EXPECT_EQ(d[2]["save"]["level"], 2);
+    EXPECT_EQ(d[2]["manager"]["passLevelCount"], 1);
+    EXPECT_GE(d[2]["save"]["coin"].get<int>(), 10 + d[0]["manager"]["levelCoin"].get<int>());
+}
+
+TEST(ScriptedRun, ASecondRunOnTheSameDataDirectoryContinues) {
+    e2e::DataDir dir("persist");
+    int coinAfterFirst = 0;
+    {
+        e2e::Game g(dir);
+        ASSERT_TRUE(g.app);
+        Scripted s(g);
+        s.run("set M_PlayerData.level 4\nset M_PlayerData.openVoice false\nwait 2\n");
+        std::ostringstream summary;
+        autoplay::playLevels(g.engine(), *g.bot, 1, summary);
+        const json line = json::parse(summary.str());
+        ASSERT_EQ(line["result"], "won") << summary.str();
+        EXPECT_EQ(line["level"], 4);
+        coinAfterFirst = game::M_PlayerData::getInstance().coin;
+        EXPECT_TRUE(g.app->stores->preferences.hasKey("M_FIRST_OPEN"));
+        EXPECT_GT(g.manager().fristPlayTime, 0); // the first launch is timed
+    }
+    e2e::Game g(dir);
+    ASSERT_TRUE(g.app);
+    Scripted s(g);
+    const auto d = s.run("wait 2\ndump\n");
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0]["save"]["level"], 5);
+    EXPECT_EQ(d[0]["save"]["openVoice"], false);
+    EXPECT_EQ(d[0]["save"]["coin"], coinAfterFirst);
+    EXPECT_EQ(d[0]["manager"]["fristPlayTime"], 0); // not the first launch any more
+}
+
+} // namespace
