@@ -144,8 +144,9 @@ void M_SceneManager::placeChunks() {
 void M_SceneManager::DestroyChunk(M_Chunk* chunk) {
     if (!chunk) return;
     Object& object = chunk->object();
-    if (Object* last = lastChunk.get(); last && last != &object)
-        object.position(last->position() + Vec3(0.f, 0.f, chunkLength));
+    // A road of one chunk is its own front: it moves on by one length.
+    Object* last = lastChunk.get();
+    object.position((last ? last->position() : object.position()) + Vec3(0.f, 0.f, chunkLength));
     lastChunk = &object;
 }
 
