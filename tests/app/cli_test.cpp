@@ -25,3 +25,30 @@ TEST(Cli, RejectsUnusableArguments) {
         EXPECT_NE(r.error, "") << args[0];
     }
 }
+
+TEST(Cli, ReadsTheRunModes) {
+    auto v = parseCli({"--validate-assets"});
+    ASSERT_EQ(v.error, "");
+    EXPECT_TRUE(v.options.validateAssets);
+    auto s = parseCli({"--headless", "--script", "-"});
+    ASSERT_EQ(s.error, "");
+    EXPECT_EQ(s.options.script.value_or(""), "-");
+    auto a = parseCli({"--headless", "--autoplay", "--levels", "100"});
+    ASSERT_EQ(a.error, "");
+    EXPECT_TRUE(a.options.autoplay);
+    EXPECT_EQ(a.options.levels.value_or(0), 100u);
+    EXPECT_FALSE(parseCli({"--headless"}).options.levels.has_value());
+}
+
+TEST(Cli, RejectsRunModesThatDoNotFit) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--script", "a.txt"},                        // scenarios run headless
+        {"--headless", "--script"},                   // no file
+        {"--headless", "--script", ""},
+        {"--headless", "--levels", "3"},              // levels belong to the bot
+        {"--headless", "--autoplay", "--levels", "0"},
+        {"--headless", "--autoplay", "--levels", "x"},
+        {"--headless", "--script", "a", "--autoplay", "--levels", "2"},
+    };
+    for (const auto& args : bad) EXPECT_NE(parseCli(args).error, "") << args.back();
+}

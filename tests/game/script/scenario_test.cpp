@@ -68,6 +68,7 @@ TEST_F(ScenarioTest, BadLinesStopWithTheirLineNumber) {
         {"frames 2 3", "usage: frames N"},
         {"press M_Nowhere.btn", "nothing to press called 'M_Nowhere.btn'"},
         {"press", "usage: press Class.field"},
+        {"press M_EndUI.btn_No", "not shown"},
         {"drag 10", "usage: drag DX SECONDS"},
         {"drag right 1", "number of pixels"},
         {"set M_PlayerData.level high", "whole number"},
@@ -146,7 +147,7 @@ TEST_F(ScenarioTest, DumpIsOneLineWithEveryPart) {
 
 TEST_F(ScenarioTest, DragMovesThePlayerSidewaysLikeAFinger) {
     std::string error;
-    ASSERT_TRUE(run("frames 2\n", error));
+    ASSERT_TRUE(run("wait 3.5\n", error)); // the loading screen lies over everything until then
     game.manager().GameState(GAMESTATE::PLAY);
     ASSERT_TRUE(run("frames 1\ndrag 150 0.5\ndump\n", error)) << error;
     const double right = lastDump()["player"]["x"].get<double>();
