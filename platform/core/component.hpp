@@ -59,9 +59,11 @@ protected:
     virtual void awake() {}
     // Once, just before the first update (or fixed update) after the component became active.
     virtual void start() {}
-    virtual void update() {}
-    virtual void fixedUpdate() {}
-    virtual void lateUpdate() {}
+    // The base versions only note that a component has none of its own, so the frame stops asking
+    // it: most components of a level (colliders, renderers) never override these.
+    virtual void update() { hooks_.update = false; }
+    virtual void fixedUpdate() { hooks_.fixedUpdate = false; }
+    virtual void lateUpdate() { hooks_.lateUpdate = false; }
     // On every change of "active and enabled"; right after awake when active.
     virtual void onEnable() {}
     virtual void onDisable() {}
@@ -82,6 +84,9 @@ private:
     bool destroyed_ = false; // marked; removed at the end of the frame
     std::size_t slot_ = 0;   // index in the engine's hook list
     bool destroyRan_ = false;
+    struct FrameHooks {
+        bool update = true, fixedUpdate = true, lateUpdate = true;
+    } hooks_;
     bool onDestroyRan() const { return destroyRan_; }
     void markDestroyRan() { destroyRan_ = true; }
 };

@@ -136,6 +136,9 @@ Object* Engine::find(std::string_view path) const {
 void Engine::registerComponent(Component* c) {
     c->slot_ = components_.size();
     components_.push_back(c);
+    updateList_.push_back(c);
+    fixedList_.push_back(c);
+    lateList_.push_back(c);
     Object* o = c->object_;
     if (o->activeInHierarchy_ && !o->building_) {
         c->awoken_ = true;
@@ -218,6 +221,35 @@ inline bool runs(const Component* c) {
 }
 } // namespace
 
+// Components added by a hook wait for the next frame; those found without a hook of their own
+// leave the list when it is pruned.
+template <class Hook>
+void Engine::runHook(std::vector<Component*>& list, bool Component::FrameHooks::*has, Hook hook) {
+    const std::size_t n = list.size();
+    bool dropped = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = list[i];
+        if (!c || !(c->hooks_.*has)) {
+            dropped = true;
+            continue;
+        }
+        if (runs(c) && c->started_) hook(c);
+    }
+    if (dropped) hookListsDirty_ = true;
+}
+
+void Engine::pruneHookLists(const std::unordered_set<const Component*>* gone) {
+    auto prune = [gone](std::vector<Component*>& list, bool Component::FrameHooks::*has) {
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [&](Component* c) { return !c || (gone && gone->count(c)) || !(c->hooks_.*has); }),
+                   list.end());
+    };
+    prune(updateList_, &Component::FrameHooks::update);
+    prune(fixedList_, &Component::FrameHooks::fixedUpdate);
+    prune(lateList_, &Component::FrameHooks::lateUpdate);
+    hookListsDirty_ = false;
+}
+
 void Engine::step(float realSeconds) {
     if (realSeconds < 0.f) realSeconds = 0.f;
     inFrame_ = true;
@@ -234,31 +266,15 @@ void Engine::step(float realSeconds) {
     while (fixedAccumulator_ >= double(fixedDeltaTime) - 1e-9) {
         fixedAccumulator_ -= fixedDeltaTime;
         for (std::size_t i = 0; i < orderedSystems_.size(); ++i) orderedSystems_[i]->fixedStep(fixedDeltaTime);
-        const std::size_t n = components_.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            Component* c = components_[i];
-            if (runs(c) && c->started_) c->fixedUpdate();
-        }
+        runHook(fixedList_, &Component::FrameHooks::fixedUpdate, [](Component* c) { c->fixedUpdate(); });
         runPendingStarts();
     }
 
-    {
-        const std::size_t n = components_.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            Component* c = components_[i];
-            if (runs(c) && c->started_) c->update();
-        }
-    }
+    runHook(updateList_, &Component::FrameHooks::update, [](Component* c) { c->update(); });
     routines_->advance();
     timers_->advance(time_);
     tweens_->advance(deltaTime_);
-    {
-        const std::size_t n = components_.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            Component* c = components_[i];
-            if (runs(c) && c->started_) c->lateUpdate();
-        }
-    }
+    runHook(lateList_, &Component::FrameHooks::lateUpdate, [](Component* c) { c->lateUpdate(); });
     mainQueue_.drain();
     for (std::size_t i = 0; i < orderedSystems_.size(); ++i) orderedSystems_[i]->endFrame();
 
@@ -326,6 +342,7 @@ void Engine::removeDestroyed() {
             pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(),
                                                [&](Component* c) { return gone.count(c) != 0; }),
                                 pendingStart_.end());
+            pruneHookLists(&gone);
         }
         for (auto* o : tops)
             if (!o->parent_ || !seen.count(o->parent_)) eraseRoot(o);
@@ -341,6 +358,7 @@ void Engine::removeDestroyed() {
             objects_.pop_back();
         }
     }
+    if (hookListsDirty_) pruneHookLists(nullptr);
     if (compactComponents_) {
         std::size_t w = 0;
         for (std::size_t r = 0; r < components_.size(); ++r) {

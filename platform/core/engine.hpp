@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <unordered_set>
 #include <unordered_map>
 #include <vector>
 
@@ -134,6 +135,9 @@ private:
     void componentEnabledChanged(Component* c);
     void markDestroyed(Object* o);
     void runPendingStarts();
+    template <class Hook>
+    void runHook(std::vector<Component*>& list, bool Component::FrameHooks::*has, Hook hook);
+    void pruneHookLists(const std::unordered_set<const Component*>* gone);
     void removeDestroyed();
     void doLoadScene(int buildIndex);
     void eraseRoot(Object* o);
@@ -141,6 +145,8 @@ private:
     std::vector<std::unique_ptr<Object>> objects_;
     std::vector<Object*> roots_;
     std::vector<Component*> components_; // iteration order of the hooks; nulls compacted at frame end
+    // Those that may still have a hook of their own, in the same order; pruned at frame end.
+    std::vector<Component*> updateList_, fixedList_, lateList_;
     std::vector<Component*> pendingStart_;
     std::vector<Object*> pendingDestroy_;
     std::vector<Component*> pendingComponentDestroy_;
@@ -175,6 +181,7 @@ private:
     bool inFrame_ = false;
     bool quit_ = false;
     bool compactComponents_ = false;
+    bool hookListsDirty_ = false;
 };
 
 inline Engine& Component::engine() const { return object_->engine(); }
