@@ -8,13 +8,21 @@
 #include "game/manager/m_scene_manager.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/resources.hpp"
+#include "reward_sdk/base/log_sdk.hpp"
+#include "reward_sdk/gift/reward_gift_sdk.hpp"
+#include "reward_sdk/gift/reward_sdk_boot.hpp"
+#include "screens/app_info.hpp"
 #include "services/m_sdk.hpp"
+#include "services/money_ui_bridge.hpp"
 
 namespace orchard {
 
 App::~App() {
     // The engine's teardown still runs hooks that may record analytics or write the stores.
+    services::SetMoneyUIForwarder(nullptr);
+    Tarnvale::Sdk::Gift::RewardGiftSDK::Hooks().eventLog = nullptr;
     engine.reset();
+    activity.reset();
     M_SDK::BindAnalytics(nullptr);
     M_SceneManager::BindPreferences(nullptr);
     game::M_PlayerData::Unbind();
@@ -62,12 +70,27 @@ std::unique_ptr<App> boot(const CliOptions& options, std::string& error) {
 
     game::M_PlayerData::Bind(app->stores->preferences);
     M_SceneManager::BindPreferences(&app->stores->preferences);
+    screens::bindSettings(app->settings);
+    app->activity = Tarnvale::Sdk::Gift::RewardSdkBoot::Prepare(*app->engine, app->settings,
+                                                                app->stores->protectedValues, app->dataDir);
     return app;
 }
 
 void startGame(App& app) {
+    using Tarnvale::Sdk::Gift::RewardGiftSDK;
     game_assembly::registerGameScene(*app.engine);
     app.engine->loadScene(game_assembly::kGameSceneIndex);
+
+    // The host turns the SDK's diagnostic lines on at start, as the game writes most of its own
+    // lines through the same switch.
+    Tarnvale::Sdk::Base::LogSdk::IsLogOn(app.settings.flag("show_log", true));
+    RewardGiftSDK::Hooks().eventLog = [](const std::string& event, const std::string& key, const std::string& value) {
+        M_SDK::EventLog(event, key, value);
+    };
+    Tarnvale::Sdk::Gift::RewardSdkBoot::Start(*app.engine, app.settings);
+    services::SetMoneyUIForwarder([](bool show) {
+        if (auto* sdk = RewardGiftSDK::Ins()) sdk->ShowMoneyUI(show);
+    });
 }
 
 } // namespace orchard

@@ -9,6 +9,7 @@
 #include "platform/core/resources.hpp"
 #include "platform/core/settings.hpp"
 #include "platform/outside/analytics.hpp"
+#include "platform/outside/android_activity.hpp"
 #include "platform/storage/data_dir.hpp"
 
 namespace orchard {
@@ -20,6 +21,7 @@ struct App {
     std::unique_ptr<platform::Engine> engine;
     std::unique_ptr<platform::AnalyticsLog> analytics;
     std::unique_ptr<platform::AnalyticsService> analyticsService;
+    std::unique_ptr<platform::AndroidActivity> activity; // device id and install referrer stand-ins
     ~App();
 };
 
@@ -29,7 +31,8 @@ void registerAllComponents(platform::ComponentRegistry& registry);
 // Null (with `error` set) when the data directory cannot be used. The save record, the first
 // launch mark and analytics are bound to this app's stores until it goes.
 std::unique_ptr<App> boot(const CliOptions& options, std::string& error);
-// Registers the game scene and loads it (its objects exist when this returns).
+// Registers the game scene and loads it (its objects exist when this returns), then starts the
+// reward SDK, whose server chain runs in the background of the first frames.
 void startGame(App& app);
 
 } // namespace orchard

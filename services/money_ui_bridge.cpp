@@ -4,14 +4,21 @@ namespace services {
 namespace {
 int gCalls = 0;
 bool gLast = false;
+std::function<void(bool)>& forwarder() {
+    static std::function<void(bool)> f;
+    return f;
+}
 } // namespace
 
-// The reward SDK's balance view is not part of the game yet; the request is remembered so the
-// run's screens can be checked against it, and the facade call replaces this body when it lands.
+// The request is remembered so the run's screens can be checked against it, and handed to the
+// reward SDK's facade when the host has started one.
 void ShowMoneyUI(bool show) {
     ++gCalls;
     gLast = show;
+    if (forwarder()) forwarder()(show);
 }
+
+void SetMoneyUIForwarder(std::function<void(bool)> forward) { forwarder() = std::move(forward); }
 
 int showMoneyUICalls() { return gCalls; }
 bool lastShowMoneyUI() { return gLast; }
