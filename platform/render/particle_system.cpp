@@ -160,7 +160,7 @@ void ParticleSystem::emitOne(const Mat4& toWorld, const Quat& worldRotation) {
     particles_.push_back(p);
 }
 
-void ParticleSystem::emitDuring(float from, float to, const Mat4& toWorld, const Quat& worldRotation) {
+int ParticleSystem::dueDuring(float from, float to) {
     emitCarry_ += emissionRate_ * (to - from);
     int due = int(emitCarry_);
     emitCarry_ -= float(due);
@@ -170,15 +170,16 @@ void ParticleSystem::emitDuring(float from, float to, const Mat4& toWorld, const
     if (to >= duration_)
         for (const auto& b : bursts_)
             if (b.time >= duration_ && from <= b.time) due += b.count;
-    for (int i = 0; i < due; ++i) emitOne(toWorld, worldRotation);
+    return due;
 }
 
 void ParticleSystem::simulate(float dt) {
     if (paused_ || !(dt > 0.f)) return;
 
     // Age and move what is alive; the dead swap out with the last particle.
+    // The scene keeps many idle systems: the transforms are only worked out when something uses them.
     Vec3 fall(0.f, -gravity * gravityModifier_ * dt, 0.f);
-    if (space_ == SimulationSpace::Local && gravityModifier_ != 0.f)
+    if (space_ == SimulationSpace::Local && gravityModifier_ != 0.f && !particles_.empty())
         fall = glm::inverse(object().rotation()) * fall;
     for (std::size_t i = 0; i < particles_.size();) {
         Particle& p = particles_[i];
@@ -194,18 +195,28 @@ void ParticleSystem::simulate(float dt) {
     }
 
     if (!emitting_) return;
-    const Mat4 toWorld = object().localToWorld();
-    const Quat rotation = object().rotation();
+    Mat4 toWorld(1.f);
+    Quat rotation(1.f, 0.f, 0.f, 0.f);
+    bool placed = false;
+    auto emitDue = [&](int due) {
+        if (due <= 0) return;
+        if (!placed) {
+            toWorld = object().localToWorld();
+            rotation = object().rotation();
+            placed = true;
+        }
+        for (int i = 0; i < due; ++i) emitOne(toWorld, rotation);
+    };
     float left = dt;
     while (left > 0.f && emitting_) {
         const float remaining = duration_ - time_;
         if (left < remaining) {
-            emitDuring(time_, time_ + left, toWorld, rotation);
+            emitDue(dueDuring(time_, time_ + left));
             time_ += left;
             break;
         }
         // The cycle ends inside this step.
-        emitDuring(time_, duration_, toWorld, rotation);
+        emitDue(dueDuring(time_, duration_));
         left -= remaining;
         if (looping_) {
             time_ = 0.f;

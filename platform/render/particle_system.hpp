@@ -121,7 +121,8 @@ private:
     void emitOne(const Mat4& toWorld, const Quat& worldRotation);
     void reserveFor();
     float random01();
-    void emitDuring(float from, float to, const Mat4& toWorld, const Quat& worldRotation);
+    // How many particles the emission rate and bursts owe for [from, to) of the cycle.
+    int dueDuring(float from, float to);
 
     float duration_ = 5.f;
     bool looping_ = true;

@@ -43,6 +43,7 @@ void removeOrdered(std::vector<T*>& list, T& item) {
 RenderWorld::~RenderWorld() {
     // The engine frees objects before its systems; anything left only loses its slot.
     for (auto* r : renderers_) r->worldSlot_ = -1;
+    for (auto* r : watched_) r->watchSlot_ = -1;
     for (auto* p : particles_) p->worldSlot_ = -1;
 }
 
@@ -57,10 +58,16 @@ void RenderWorld::screenSize(int width, int height) {
     screenHeight_ = height;
 }
 
-void RenderWorld::add(Renderer& r) { addSlotted(renderers_, r, &Renderer::worldSlot_); }
+void RenderWorld::add(Renderer& r) {
+    if (r.worldSlot_ >= 0) return;
+    addSlotted(renderers_, r, &Renderer::worldSlot_);
+    r.joinedAt_ = visibilityPasses_;
+    if (r.watched_) addSlotted(watched_, r, &Renderer::watchSlot_);
+}
 
 void RenderWorld::remove(Renderer& r) {
     removeSlotted(renderers_, r, &Renderer::worldSlot_);
+    removeSlotted(watched_, r, &Renderer::watchSlot_);
     if (r.visible_) {
         // Off screen now; its listeners hear it with the frame's other changes.
         r.visible_ = false;
@@ -95,20 +102,28 @@ std::shared_ptr<Material> RenderWorld::sharedMaterial(const std::string& key,
     return m;
 }
 
+bool RenderWorld::seenByCameras(const Renderer& r) const {
+    if (!drawable(r) || frusta_.empty()) return false;
+    const Bounds box = r.worldBounds();
+    for (const auto& f : frusta_)
+        if (f.intersects(box)) return true;
+    return false;
+}
+
+void RenderWorld::watch(Renderer& r) {
+    addSlotted(watched_, r, &Renderer::watchSlot_);
+    // Registered since the last pass: no frame has seen it yet.
+    r.visible_ = r.joinedAt_ != visibilityPasses_ && seenByCameras(r);
+}
+
 void RenderWorld::updateVisibility() {
     frusta_.clear();
     for (auto* c : cameras_)
         if (drawable(*c)) frusta_.push_back(c->frustum());
-    for (auto* r : renderers_) {
-        bool seen = false;
-        if (drawable(*r) && !frusta_.empty()) {
-            const Bounds box = r->worldBounds();
-            for (const auto& f : frusta_)
-                if (f.intersects(box)) {
-                    seen = true;
-                    break;
-                }
-        }
+    ++visibilityPasses_;
+    // Only what someone asks about: the rest is worked out when first asked.
+    for (auto* r : watched_) {
+        const bool seen = seenByCameras(*r);
         if (seen != r->visible_) {
             r->visible_ = seen;
             if (!r->listeners_.empty()) changed_.emplace_back(r);

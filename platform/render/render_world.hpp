@@ -83,10 +83,17 @@ public:
                                              const std::function<std::shared_ptr<Material>()>& make);
 
 private:
+    friend class Renderer;
+    // Starts keeping `r` (registered) up to date, working out what the last frame saw of it now.
+    void watch(Renderer& r);
+    // Against the cameras of the last visibility pass.
+    bool seenByCameras(const Renderer& r) const;
     void notifyPending();
 
     Engine& engine_;
     std::vector<Renderer*> renderers_;
+    std::vector<Renderer*> watched_;        // the registered renderers someone asked about
+    std::uint64_t visibilityPasses_ = 0;
     std::vector<Camera*> cameras_;
     std::vector<ParticleSystem*> particles_;
     std::vector<Light*> lights_;

@@ -22,8 +22,22 @@ Bounds transformBounds(const Bounds& local, const Mat4& m) {
 Renderer::Renderer(const Renderer& other)
     : Component(), material_(other.material_), castShadows_(other.castShadows_), receiveShadows_(other.receiveShadows_) {}
 
+bool Renderer::isVisible() const {
+    if (!watched_) const_cast<Renderer*>(this)->watch();
+    return visible_;
+}
+
+void Renderer::watch() {
+    if (watched_) return;
+    watched_ = true;
+    // Not registered: not visible, and registering lists it with the watched ones.
+    if (worldSlot_ < 0) return;
+    if (auto* world = engine().findSystem<RenderWorld>()) world->watch(*this);
+}
+
 void Renderer::addVisibilityListener(const Lifetime& owner, std::function<void(bool)> fn) {
     if (!fn) return;
+    watch();
     // A new listener hears changes from the state it joins in.
     if (listeners_.empty()) heard_ = visible_;
     listeners_.push_back({&owner, owner.aliveToken(), std::move(fn)});
@@ -43,10 +57,34 @@ void Renderer::notifyVisibility(bool visible) {
         if (*l.alive) l.fn(visible);
 }
 
+bool Renderer::boundsUnchanged(const Bounds& local) const {
+    const BoundsCache& c = boundsCache_;
+    if (c.length == 0 || local.center != c.local.center || local.size != c.local.size) return false;
+    const Object* o = &object();
+    for (int i = 0; i < c.length; ++i, o = o->parent()) {
+        const BoundsCache::Link& link = c.chain[i];
+        if (o != link.object || o->localPosition() != link.position || o->localRotation() != link.rotation ||
+            o->localScale() != link.scale)
+            return false;
+    }
+    return o == nullptr; // and nothing was put above the chain since
+}
+
 Bounds Renderer::worldBounds() const {
     const Object& o = object();
     const Bounds local = localBounds().value_or(Bounds{});
-    return transformBounds(local, o.localToWorld());
+    if (boundsUnchanged(local)) return boundsCache_.world;
+    BoundsCache& c = boundsCache_;
+    c.local = local;
+    c.world = transformBounds(local, o.localToWorld());
+    c.length = 0;
+    int n = 0;
+    for (const Object* at = &o; at; at = at->parent(), ++n) {
+        if (n == BoundsCache::kDepth) return c.world;
+        c.chain[n] = {at, at->localPosition(), at->localRotation(), at->localScale()};
+    }
+    c.length = n;
+    return c.world;
 }
 
 void Renderer::onEnable() { engine().system<RenderWorld>().add(*this); }

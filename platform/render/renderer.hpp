@@ -1,6 +1,7 @@
 #pragma once
 // Components that put something on screen. They are data: the drawing back end reads them from
 // the RenderWorld's lists each frame. A renderer is in those lists while it is active and enabled.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,13 +44,18 @@ public:
     // --- visibility ---------------------------------------------------------------------------
     // Whether any enabled camera's view held this renderer when visibility was last worked out
     // (the end of the last frame). False while the renderer is disabled or its object inactive.
-    bool isVisible() const { return visible_; }
+    // Most renderers are never asked, so a renderer is only worked out each frame once something
+    // has asked (or listens); the first answer is worked out on the spot against the cameras of
+    // the last frame.
+    bool isVisible() const;
     // `fn(visible)` runs at the end of the frame in which visibility changed, until `owner` dies
     // or is removed with removeVisibilityListener.
     void addVisibilityListener(const Lifetime& owner, std::function<void(bool)> fn);
     void removeVisibilityListener(const Lifetime& owner);
 
     // The world-space box of localBounds(); a point at the object's position when it has none.
+    // Remembered until the object or one of its near parents moves, so the per-frame visibility
+    // pass only pays for what changed.
     Bounds worldBounds() const;
 
 protected:
@@ -61,6 +67,8 @@ protected:
 private:
     friend class RenderWorld;
     void notifyVisibility(bool visible);
+    // From now on visibility is worked out every frame.
+    void watch();
 
     struct Listener {
         const Lifetime* owner;
@@ -68,12 +76,34 @@ private:
         std::function<void(bool)> fn;
     };
 
+    // Object has no dirty flag, so "unchanged" means every local transform up the chain still
+    // matches its remembered copy (and nothing was put above it). Deeper chains are rare and
+    // are simply recomputed.
+    struct BoundsCache {
+        struct Link {
+            const Object* object = nullptr;
+            Vec3 position{0.f};
+            Quat rotation{1.f, 0.f, 0.f, 0.f};
+            Vec3 scale{1.f};
+        };
+        static constexpr int kDepth = 4;
+        Link chain[kDepth];
+        int length = 0; // 0: not worked out yet, or too deep to be worth checking
+        Bounds local;
+        Bounds world;
+    };
+    bool boundsUnchanged(const Bounds& local) const;
+
     MaterialSlot material_;
+    mutable BoundsCache boundsCache_;
     bool castShadows_ = true;
     bool receiveShadows_ = true;
     bool visible_ = false;
     bool heard_ = false; // what the listeners were last told: off-and-on within a frame says nothing
+    bool watched_ = false; // asked about or listened to at some point: kept up to date every frame
     int worldSlot_ = -1; // index in the RenderWorld's list while registered
+    int watchSlot_ = -1; // index in the RenderWorld's list of watched renderers while registered
+    std::uint64_t joinedAt_ = 0; // the world's visibility pass count when it was registered
     std::vector<Listener> listeners_;
 };
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "render_test_support.hpp"
 
@@ -147,6 +149,64 @@ TEST(MeshRendererBounds, ParentTransformCounts) {
     const Bounds w = r->worldBounds();
     EXPECT_TRUE(near(w.center, Vec3(2, 0, 40)));
     EXPECT_TRUE(near(w.size, Vec3(20, 0, 20)));
+}
+
+// The box is remembered between reads; every change that moves it in the world must still show.
+TEST(MeshRendererBounds, FollowEveryChangeAfterBeingRead) {
+    struct Chain {
+        Engine engine;
+        std::vector<Object*> levels; // [0] is the root, back() holds the renderer
+        Object* spare = nullptr;     // somewhere else to hang things
+        MeshRenderer* r = nullptr;
+        explicit Chain(int depth) {
+            for (int i = 0; i < depth; ++i) {
+                Object* o = engine.createObject("Level", levels.empty() ? nullptr : levels.back());
+                o->localPosition({float(i), 1.f, 2.f});
+                o->localEulerAngles({0.f, 10.f * float(i), 0.f});
+                o->localScale(Vec3(1.f + 0.1f * float(i)));
+                levels.push_back(o);
+            }
+            spare = engine.createObject("Spare");
+            spare->localPosition({0, 0, 50});
+            spare->localScale(Vec3(3.f));
+            r = levels.back()->addComponent<MeshRenderer>("Models/box", Bounds{Vec3(0, 0.5f, 0), Vec3(1, 2, 3)});
+        }
+        Object* leaf() { return levels.back(); }
+        Object* fromLeaf(int up) { return levels[levels.size() - 1 - std::size_t(up)]; }
+    };
+    struct Case {
+        const char* name;
+        int depth;
+        std::function<void(Chain&)> change;
+    };
+    const Case cases[] = {
+        {"own position", 1, [](Chain& c) { c.leaf()->localPosition({5, 0, 0}); }},
+        {"own rotation", 1, [](Chain& c) { c.leaf()->localEulerAngles({0, 90, 0}); }},
+        {"own scale", 1, [](Chain& c) { c.leaf()->localScale({1, 4, 1}); }},
+        {"parent position", 2, [](Chain& c) { c.fromLeaf(1)->localPosition({0, 0, -7}); }},
+        {"grandparent scale", 3, [](Chain& c) { c.fromLeaf(2)->localScale(Vec3(0.5f)); }},
+        {"great-grandparent rotation", 4, [](Chain& c) { c.fromLeaf(3)->localEulerAngles({30, 0, 0}); }},
+        {"root of a deep chain", 7, [](Chain& c) { c.levels.front()->localPosition({0, 9, 0}); }},
+        {"hung under another object", 2, [](Chain& c) { c.leaf()->setParent(c.spare); }},
+        {"taken off its parent", 2, [](Chain& c) { c.leaf()->setParent(nullptr); }},
+        {"root put under another object", 3, [](Chain& c) { c.levels.front()->setParent(c.spare); }},
+        {"mesh bounds", 2, [](Chain& c) { c.r->mesh("Models/box", Bounds{Vec3(1, 0, 0), Vec3(4, 4, 4)}); }},
+        {"primitive mesh", 2, [](Chain& c) { c.r->mesh("plane"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Chain chain(c.depth);
+        const Bounds before = chain.r->worldBounds();
+        EXPECT_TRUE(near(chain.r->worldBounds().center, before.center)) << "a second read without changes";
+        c.change(chain);
+        const Bounds expected =
+            transformBounds(chain.r->localBounds().value_or(Bounds{}), chain.leaf()->localToWorld());
+        const Bounds w = chain.r->worldBounds();
+        EXPECT_FALSE(near(expected.center, before.center) && near(expected.size, before.size))
+            << "the case must move the box";
+        EXPECT_TRUE(near(w.center, expected.center)) << w.center.x << " " << w.center.y << " " << w.center.z;
+        EXPECT_TRUE(near(w.size, expected.size)) << w.size.x << " " << w.size.y << " " << w.size.z;
+    }
 }
 
 TEST(TextureMapperComponent, ScaleIsPositiveAndCopied) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "render_test_support.hpp"
 
@@ -50,6 +51,27 @@ TEST_F(World, VisibilityIsWhatTheLastFrameSaw) {
     EXPECT_TRUE(r->isVisible());
 }
 
+TEST_F(World, VisibilityFollowsAParentThatMoves) {
+    // The road carries its chunks: only the parent's position changes from frame to frame.
+    Object* road = engine.createObject("Road");
+    Object* chunk = engine.createObject("Chunk", road);
+    chunk->localPosition({0, 0, 10});
+    auto* r = chunk->addComponent<MeshRenderer>("cube");
+    engine.step(0.02f);
+    ASSERT_TRUE(r->isVisible());
+    for (int frame = 0; frame < 3; ++frame) {
+        road->localPosition({0, 0, -20});
+        engine.step(0.02f);
+        EXPECT_FALSE(r->isVisible()) << "frame " << frame;
+        road->localPosition({0, 0, 0});
+        engine.step(0.02f);
+        EXPECT_TRUE(r->isVisible()) << "frame " << frame;
+    }
+    road->localScale(Vec3(-1.f));
+    engine.step(0.02f);
+    EXPECT_FALSE(r->isVisible()) << "mirrored behind the camera";
+}
+
 TEST_F(World, NothingIsVisibleWithoutAnEnabledCameraOrWhenSwitchedOff) {
     struct Case {
         const char* name;
@@ -77,6 +99,69 @@ TEST_F(World, NothingIsVisibleWithoutAnEnabledCameraOrWhenSwitchedOff) {
         w.engine.step(0.02f);
         EXPECT_FALSE(r->isVisible());
     }
+}
+
+// Renderers nobody has asked about are left out of the per-frame pass; the first question must
+// still get what the last frame saw, and from then on the answer follows every frame.
+TEST_F(World, TheFirstQuestionGetsWhatTheLastFrameSaw) {
+    struct Case {
+        const char* name;
+        Vec3 at;
+        std::function<void(Scene&, MeshRenderer*)> beforeAsking; // after the frame, before the question
+        bool answer;
+        bool afterNextFrame;
+    };
+    const Case cases[] = {
+        {"in view", {0, 0, 10}, [](Scene&, MeshRenderer*) {}, true, true},
+        {"behind the camera", {0, 0, -10}, [](Scene&, MeshRenderer*) {}, false, false},
+        {"disabled since", {0, 0, 10}, [](Scene&, MeshRenderer* r) { r->enabled(false); }, false, false},
+        {"object inactive since", {0, 0, 10}, [](Scene&, MeshRenderer* r) { r->object().setActive(false); }, false,
+         false},
+        {"switched off and on since", {0, 0, 10},
+         [](Scene&, MeshRenderer* r) {
+             r->enabled(false);
+             r->enabled(true);
+         },
+         false, true},
+        {"moved out of view after asking", {0, 0, 10},
+         [](Scene&, MeshRenderer* r) {
+             EXPECT_TRUE(r->isVisible());
+             r->object().localPosition({0, 0, -10});
+         },
+         true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene w;
+        auto* r = w.cubeAt(c.at);
+        w.engine.step(0.02f);
+        c.beforeAsking(w, r);
+        EXPECT_EQ(r->isVisible(), c.answer);
+        w.engine.step(0.02f);
+        EXPECT_EQ(r->isVisible(), c.afterNextFrame);
+    }
+
+    // Made after the last frame ended: no frame has seen it yet.
+    engine.step(0.02f);
+    auto* late = cubeAt({0, 0, 10});
+    EXPECT_FALSE(late->isVisible());
+    engine.step(0.02f);
+    EXPECT_TRUE(late->isVisible());
+    late->object().localPosition({0, 0, -10});
+    engine.step(0.02f);
+    EXPECT_FALSE(late->isVisible()) << "kept up to date once asked";
+}
+
+TEST_F(World, AListenerJoiningAVisibleRendererHearsOnlyLaterChanges) {
+    auto* r = cubeAt({0, 0, 10});
+    engine.step(0.02f);
+    auto* watcher = engine.createObject("AutoHide")->addComponent<Watcher>();
+    r->addVisibilityListener(*watcher, [watcher](bool v) { watcher->heard.push_back(v); });
+    engine.step(0.02f);
+    EXPECT_TRUE(watcher->heard.empty()) << "it was already visible when the listener joined";
+    r->object().localPosition({0, 0, -10});
+    engine.step(0.02f);
+    EXPECT_EQ(watcher->heard, std::vector<bool>{false});
 }
 
 TEST_F(World, ListenersHearChangesOnceAtTheEndOfTheFrame) {
