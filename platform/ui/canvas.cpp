@@ -8,14 +8,20 @@
 
 namespace platform {
 
+// A canvas coming or going changes which elements are roots and how everything below is scaled.
+Canvas::Canvas() { RectTransform::invalidateLayout(); }
+Canvas::~Canvas() { RectTransform::invalidateLayout(); }
+
 UiSystem& Canvas::ui() const { return engine().system<UiSystem>(); }
 
 void Canvas::referenceResolution(Vec2 r) {
     reference_ = Vec2(std::fmax(r.x, 1.f), std::fmax(r.y, 1.f));
+    RectTransform::invalidateLayout();
 }
 
 void Canvas::matchWidthOrHeight(float m) {
     match_ = std::isfinite(m) ? std::fmin(std::fmax(m, 0.f), 1.f) : 0.f;
+    RectTransform::invalidateLayout();
 }
 
 bool Canvas::isRootCanvas() const {
@@ -66,8 +72,12 @@ void Canvas::applyLayout() {
 
 void Canvas::onEnable() {
     ui().addCanvas(this);
+    RectTransform::invalidateLayout();
     applyLayout();
 }
-void Canvas::onDisable() { ui().removeCanvas(this); }
+void Canvas::onDisable() {
+    ui().removeCanvas(this);
+    RectTransform::invalidateLayout();
+}
 
 } // namespace platform

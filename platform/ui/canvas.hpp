@@ -10,6 +10,8 @@ class UiSystem;
 
 class Canvas : public Component {
 public:
+    Canvas();
+    ~Canvas() override;
     Vec2 referenceResolution() const { return reference_; }
     void referenceResolution(Vec2 r);
     // 0 scales by width, 1 by height, in between blends (in log space, as scalers usually do).

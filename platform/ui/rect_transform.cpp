@@ -18,7 +18,11 @@ RectTransform* parentRect(const Object& o) {
 
 RectTransform::RectTransform(const Layout& l)
     : anchorMin_(l.anchorMin), anchorMax_(l.anchorMax), pivot_(l.pivot), sizeDelta_(l.sizeDelta),
-      anchored_(l.anchoredPosition), anchoredGiven_(l.hasAnchoredPosition) {}
+      anchored_(l.anchoredPosition), anchoredGiven_(l.hasAnchoredPosition) {
+    invalidateLayout();
+}
+
+RectTransform::~RectTransform() { invalidateLayout(); }
 
 RectTransform& RectTransform::of(Object& object) {
     if (auto* rt = object.getComponent<RectTransform>()) return *rt;
@@ -83,6 +87,7 @@ void RectTransform::pull() const {
     anchored_ = Vec3(lp.x - ref.x, lp.y - ref.y, lp.z);
     written_ = lp;
     hasWritten_ = true;
+    pushed_ = false;
 }
 
 void RectTransform::push() const {
@@ -92,11 +97,19 @@ void RectTransform::push() const {
     object().localPosition(lp);
     written_ = lp;
     hasWritten_ = true;
+    pushed_ = true;
 }
 
 void RectTransform::applyLayout() {
     pull();
     push();
+}
+
+// The children were laid out again just now, and nothing below a child without a rectangle is
+// anchored to this one, so the frame's pass has nothing left to do, unless this is a root canvas
+// (whose pivot places the canvas itself).
+void RectTransform::resized() const {
+    if (isRootCanvas()) invalidateLayout();
 }
 
 namespace {
@@ -112,23 +125,29 @@ void relayoutChildren(Object& o) {
 
 void RectTransform::anchorMin(Vec2 v) {
     pull();
+    const bool changed = anchorMin_ != v;
     anchorMin_ = v;
     push();
     relayoutChildren(object());
+    if (changed) resized();
 }
 
 void RectTransform::anchorMax(Vec2 v) {
     pull();
+    const bool changed = anchorMax_ != v;
     anchorMax_ = v;
     push();
     relayoutChildren(object());
+    if (changed) resized();
 }
 
 void RectTransform::pivot(Vec2 v) {
     pull();
+    const bool changed = pivot_ != v;
     pivot_ = v;
     push();
     relayoutChildren(object());
+    if (changed) resized();
 }
 
 Vec2 RectTransform::anchoredPosition() const {
@@ -156,9 +175,11 @@ void RectTransform::anchoredPosition3D(Vec3 p) {
 
 void RectTransform::sizeDelta(Vec2 s) {
     pull();
+    const bool changed = sizeDelta_ != s;
     sizeDelta_ = s;
     push();
     relayoutChildren(object());
+    if (changed) resized();
 }
 
 void RectTransform::setSize(Vec2 s) {

@@ -9,6 +9,8 @@
 // rectangle; a change of the parent's size moves anchored children on the next layout pass
 // (UiSystem, at the start of each frame) and is always taken into account by rect queries.
 // Rotation and scale of the objects are honoured by screenRect() (as the bounding box) and contains().
+#include <cstdint>
+
 #include "platform/core/component.hpp"
 #include "platform/core/math.hpp"
 
@@ -30,7 +32,7 @@ struct UiRect {
 
 class RectTransform : public Component {
 public:
-    RectTransform() = default;
+    RectTransform() { invalidateLayout(); }
     // For factories: the layout before the component is on its object. Without an anchored
     // position, the object's local position (as the template placed it) is adopted on first use.
     struct Layout {
@@ -42,6 +44,7 @@ public:
         Vec3 anchoredPosition{0.f};
     };
     explicit RectTransform(const Layout& layout);
+    ~RectTransform() override;
 
     // The object's rectangle, added when it has none (UI components need one to be placed).
     static RectTransform& of(Object& object);
@@ -82,8 +85,17 @@ public:
     // Writes the local position from the anchored one (the layout pass; rarely needed by hand).
     void applyLayout();
 
+    // Counts changes that can move elements without touching their own transform: canvas scaling,
+    // a root canvas's pivot, the screen, rectangles and canvases coming and going. (A resized
+    // rectangle lays its children out at once, so it needs no pass.) The frame's layout pass redoes
+    // everything only when this moved or the tree changed; otherwise it checks each element cheaply.
+    static std::uint64_t layoutGeneration() { return generation_; }
+    static void invalidateLayout() { ++generation_; }
+
 private:
     friend class Canvas;
+    friend class UiSystem; // its frame pass asks whether the last layout write still stands
+    void resized() const;
     void pull() const;
     void push() const;
     Vec2 anchorReference() const;
@@ -97,6 +109,8 @@ private:
     mutable Vec3 written_{0.f};
     mutable bool hasWritten_ = false;
     mutable bool anchoredGiven_ = false; // first use writes the local position instead of adopting it
+    mutable bool pushed_ = false;        // written_ came from a layout write, not from adopting a move
+    static inline std::uint64_t generation_ = 0;
 };
 
 } // namespace platform

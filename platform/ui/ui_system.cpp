@@ -14,6 +14,7 @@ void UiSystem::screen(const Screen& s) {
     }
     screen_ = s;
     if (screen_.dpi <= 0.f) screen_.dpi = 160.f;
+    RectTransform::invalidateLayout();
     layout();
 }
 
@@ -36,14 +37,67 @@ std::vector<Canvas*> UiSystem::canvases() const {
 }
 
 void UiSystem::layout() {
-    auto walk = [](auto& self, Object& o) -> void {
-        if (auto* rt = o.getComponent<RectTransform>()) rt->applyLayout();
+    if (!layoutCached_ || layoutGeneration_ != RectTransform::layoutGeneration() || !settleLayout()) fullLayout();
+}
+
+// One sweep over what the last full pass walked: false as soon as the tree turns out to differ
+// (then the full pass redoes it all, so elements settled before that point do no harm). Otherwise
+// nothing that anchors depend on changed, and only elements moved through their transform (tweens,
+// world positions) or not yet written need laying out, and a canvas root moved by hand goes back.
+bool UiSystem::settleLayout() {
+    for (const LayoutNode& n : layoutNodes_) {
+        const Object* o = n.object.get();
+        if (!o || o->parent() != n.parent || o->components().size() != n.components) return false;
+        if (n.subtree && o->children().size() != n.children) return false;
+        for (const Component* c : n.watched)
+            if (c && c->destroyed()) return false;
+        if (RectTransform* rt = n.rect) {
+            const bool settled = rt->hasWritten_ && rt->pushed_ && !rt->anchoredGiven_ && o->localPosition() == rt->written_;
+            if (!settled) rt->applyLayout();
+        }
+    }
+    for (CanvasLayout& c : layoutCanvases_) {
+        Object& o = c.canvas->object();
+        if (o.localPosition() == c.position && o.localScale() == c.scale) continue;
+        c.canvas->applyLayout();
+        c.position = o.localPosition();
+        c.scale = o.localScale();
+    }
+    return true;
+}
+
+void UiSystem::fullLayout() {
+    layoutNodes_.clear();
+    layoutCanvases_.clear();
+    auto note = [this](Object& o, bool subtree) -> LayoutNode& {
+        LayoutNode& n = layoutNodes_.emplace_back();
+        n.object = &o;
+        n.parent = o.parent();
+        n.children = o.children().size();
+        n.components = o.components().size();
+        n.subtree = subtree;
+        return n;
+    };
+    auto walk = [&](auto& self, Object& o) -> void {
+        LayoutNode& n = note(o, true);
+        auto* canvas = o.getComponent<Canvas>();
+        n.watched[1] = canvas;
+        if (auto* rt = o.getComponent<RectTransform>()) {
+            n.watched[0] = rt;
+            if (!(canvas && canvas->isRootCanvas())) n.rect = rt;
+            rt->applyLayout();
+        }
         for (auto* c : o.children()) self(self, *c);
     };
     for (Canvas* c : canvases()) {
         c->applyLayout();
+        layoutCanvases_.push_back({c, c->object().localPosition(), c->object().localScale()});
+        // Parenting the canvas under another one would make it a nested canvas.
+        for (Object* a = c->object().parent(); a; a = a->parent()) note(*a, false).watched[1] = a->getComponent<Canvas>();
         walk(walk, c->object());
     }
+    layoutGeneration_ = RectTransform::layoutGeneration();
+    layoutCached_ = true;
 }
 
 std::vector<UiSystem::Entry> UiSystem::collect(bool raycastOnly) const {

@@ -16,6 +16,7 @@
 //  - release: a final move when the position changed, pointer-up to pointerPress, click when the
 //    release lands on the same click handler, end-drag, then exit (a finger leaves the screen).
 // Pointers that move without being down (a desktop mouse) only get enter and exit.
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -81,6 +82,8 @@ public:
     // Live root canvases by sorting order.
     std::vector<Canvas*> canvases() const;
     // Writes every element's local position from its rectangle (run at the start of each frame).
+    // When no size, anchor, canvas, screen or hierarchy changed since the last pass, only the
+    // elements whose local position was moved from outside are laid out again.
     void layout();
 
     // --- event delivery, for handlers that forward events themselves ---
@@ -111,6 +114,8 @@ private:
         int order;
     };
     std::vector<Entry> collect(bool raycastOnly) const;
+    void fullLayout();
+    bool settleLayout();
     void handleEnterExit(PointerEventData& e, Object* newEnter);
     void processDrag(PointerEventData& e);
     void release(PointerState& p, bool allowClick);
@@ -121,6 +126,26 @@ private:
     float multiClickTime_ = 0.3f;
     std::map<int, PointerState> pointers_;
     std::vector<Weak<Canvas>> canvases_;
+
+    // What the last full layout pass walked, to tell cheaply whether the tree is still the same.
+    struct LayoutNode {
+        Weak<Object> object;
+        Object* parent = nullptr;
+        std::size_t children = 0;
+        std::size_t components = 0;
+        RectTransform* rect = nullptr; // laid out by the pass (not a root canvas)
+        const Component* watched[2] = {nullptr, nullptr}; // its rectangle and canvas, if any
+        bool subtree = true; // false for the ancestors of a root canvas: their other children don't matter
+    };
+    struct CanvasLayout {
+        Canvas* canvas = nullptr;
+        Vec3 position{0.f};
+        Vec3 scale{1.f};
+    };
+    std::vector<LayoutNode> layoutNodes_;
+    std::vector<CanvasLayout> layoutCanvases_;
+    std::uint64_t layoutGeneration_ = 0;
+    bool layoutCached_ = false;
 };
 
 // --- templates --------------------------------------------------------------------------------
