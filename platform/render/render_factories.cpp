@@ -1,8 +1,10 @@
 // Template factories of the render components. Template data is typed by hand: anything odd is
 // logged with the template's name and replaced by the default, never trusted.
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
-#include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -51,17 +53,38 @@ std::shared_ptr<Material> readMaterial(const Fields& f, Engine& engine, const ch
     if (f.has("renderQueue")) m->renderQueue(f.integer("renderQueue", Material::geometryQueue));
     else if (f.has("transparent")) m->transparent(f.boolean("transparent", false));
 
-    // The description, as the cache key: equal fields give the same material.
-    std::ostringstream key;
-    auto put = [&](const Color& c) { key << c.r << ',' << c.g << ',' << c.b << ',' << c.a << ';'; };
-    key << m->name() << '|' << m->shader() << '|' << (m->mainTexture() ? m->mainTexture()->file : "") << '|';
+    // The description, as the cache key: equal fields give the same material. Colours go in as
+    // their bits: every obstacle built makes one, and formatting floats through a stream cost more
+    // than the rest of the renderer.
+    std::string key;
+    key.reserve(128);
+    auto putBits = [&](float v) {
+        char buf[16];
+        const auto end = std::to_chars(buf, buf + sizeof buf, std::bit_cast<std::uint32_t>(v), 16).ptr;
+        key.append(buf, end);
+    };
+    auto put = [&](const Color& c) {
+        for (float v : {c.r, c.g, c.b, c.a}) {
+            putBits(v);
+            key += ',';
+        }
+        key += ';';
+    };
+    key += m->name();
+    key += '|';
+    key += m->shader();
+    key += '|';
+    if (m->mainTexture()) key += m->mainTexture()->file;
+    key += '|';
     put(m->color());
     for (const auto& [name, c] : m->colors()) {
-        key << name << '=';
+        key += name;
+        key += '=';
         put(c);
     }
-    key << '|' << m->renderQueue();
-    return engine.system<RenderWorld>().sharedMaterial(key.str(), [&] { return m; });
+    key += '|';
+    key += std::to_string(m->renderQueue());
+    return engine.system<RenderWorld>().sharedMaterial(key, [&] { return m; });
 }
 
 std::unique_ptr<Component> makeMeshRenderer(Object& object, const json& j, BuildContext& ctx) {

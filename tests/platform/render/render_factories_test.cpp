@@ -213,3 +213,42 @@ TEST(RenderFactories, BadFieldsGetDefaultsAndALineNamingTheTemplate) {
         EXPECT_TRUE(log.saw({"Prefabs/Obstacle/Odd", c.logged})) << "no line names the template and " << c.logged;
     }
 }
+
+// Renderers built from equal material fields draw with one shared record; any field that differs
+// (down to one colour step) gives a record of its own.
+TEST(RenderFactories, EqualMaterialFieldsShareOneRecord) {
+    Templates t;
+    auto materialOf = [&](const std::string& fields) {
+        Object* o = t.make(R"({"name": "Box", "components": [{"type": "MeshRenderer", "mesh": "cube", )" + fields +
+                           "}]}");
+        EXPECT_NE(o, nullptr);
+        auto* r = o ? o->getComponent<MeshRenderer>() : nullptr;
+        return r ? r->sharedMaterial() : nullptr;
+    };
+    const std::string base = R"("material": "Bark", "color": "#336699", "tint": [1, 0, 0])";
+    const auto first = materialOf(base);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(materialOf(base), first);
+
+    struct Case {
+        const char* name;
+        std::string fields;
+    };
+    const Case cases[] = {
+        {"colour one step off", R"("material": "Bark", "color": "#336698", "tint": [1, 0, 0])"},
+        {"alpha", R"("material": "Bark", "color": "#33669980", "tint": [1, 0, 0])"},
+        {"tint", R"("material": "Bark", "color": "#336699", "tint": [0, 1, 0])"},
+        {"no tint", R"("material": "Bark", "color": "#336699")"},
+        {"name", R"("material": "Leaf", "color": "#336699", "tint": [1, 0, 0])"},
+        {"shader", R"("material": "Bark", "shader": "Unlit", "color": "#336699", "tint": [1, 0, 0])"},
+        {"texture", R"("material": "Bark", "texture": "Textures/#FF8800_stripes", "color": "#336699", "tint": [1, 0, 0])"},
+        {"queue", R"("material": "Bark", "color": "#336699", "tint": [1, 0, 0], "renderQueue": 3000)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto other = materialOf(c.fields);
+        ASSERT_NE(other, nullptr);
+        EXPECT_NE(other, first);
+        EXPECT_EQ(materialOf(c.fields), other) << "and equal to itself";
+    }
+}
