@@ -87,6 +87,10 @@ private:
     struct FrameHooks {
         bool update = true, fixedUpdate = true, lateUpdate = true;
     } hooks_;
+    // Where this component stands in the engine's update, fixed-update and late-update lists
+    // while it is live; kNotListed otherwise.
+    static constexpr std::size_t kNotListed = std::size_t(-1);
+    std::size_t hookSlot_[3] = {kNotListed, kNotListed, kNotListed};
     bool onDestroyRan() const { return destroyRan_; }
     void markDestroyRan() { destroyRan_ = true; }
 };

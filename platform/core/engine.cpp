@@ -136,9 +136,6 @@ Object* Engine::find(std::string_view path) const {
 void Engine::registerComponent(Component* c) {
     c->slot_ = components_.size();
     components_.push_back(c);
-    updateList_.push_back(c);
-    fixedList_.push_back(c);
-    lateList_.push_back(c);
     Object* o = c->object_;
     if (o->activeInHierarchy_ && !o->building_) {
         c->awoken_ = true;
@@ -180,6 +177,7 @@ void Engine::applyActivation(Object* o, bool parentActive) {
 
 void Engine::componentBecameLive(Component* c) {
     c->live_ = true;
+    listHooks(c);
     c->onEnable();
     if (!c->started_ && !c->startQueued_) {
         c->startQueued_ = true;
@@ -189,6 +187,7 @@ void Engine::componentBecameLive(Component* c) {
 
 void Engine::componentLeftLive(Component* c) {
     c->live_ = false;
+    for (int kind = 0; kind < 3; ++kind) unlistHook(c, kind);
     c->onDisable();
     routines_->stopOwner(c);
 }
@@ -215,39 +214,55 @@ void Engine::runPendingStarts() {
 
 // --- the frame ----------------------------------------------------------------------------------
 
-namespace {
-inline bool runs(const Component* c) {
-    return c && c->isActiveAndEnabled();
-}
-} // namespace
 
-// Components added by a hook wait for the next frame; those found without a hook of their own
-// leave the list when it is pruned.
+bool Engine::hasHook(const Component* c, int kind) {
+    return kind == 0 ? c->hooks_.update : kind == 1 ? c->hooks_.fixedUpdate : c->hooks_.lateUpdate;
+}
+
+void Engine::listHooks(Component* c) {
+    for (int kind = 0; kind < 3; ++kind) {
+        if (!hasHook(c, kind) || c->hookSlot_[kind] != Component::kNotListed) continue;
+        c->hookSlot_[kind] = hookLists_[kind].size();
+        hookLists_[kind].push_back(c);
+    }
+}
+
+void Engine::unlistHook(Component* c, int kind) {
+    std::size_t& slot = c->hookSlot_[kind];
+    if (slot == Component::kNotListed) return;
+    hookLists_[kind][slot] = nullptr;
+    slot = Component::kNotListed;
+    ++hookHoles_[kind];
+}
+
+// Only between hook walks: it moves entries.
+void Engine::compactHookLists() {
+    for (int kind = 0; kind < 3; ++kind) {
+        auto& list = hookLists_[kind];
+        if (hookHoles_[kind] * 4 < list.size() && hookHoles_[kind] < 256) continue;
+        std::size_t w = 0;
+        for (Component* c : list) {
+            if (!c) continue;
+            c->hookSlot_[kind] = w;
+            list[w++] = c;
+        }
+        list.resize(w);
+        hookHoles_[kind] = 0;
+    }
+}
+
+// Components that become live during a walk wait for the next one; a component whose base hook
+// ran has none of its own and leaves the list.
 template <class Hook>
-void Engine::runHook(std::vector<Component*>& list, bool Component::FrameHooks::*has, Hook hook) {
+void Engine::runHook(int kind, Hook hook) {
+    auto& list = hookLists_[kind];
     const std::size_t n = list.size();
-    bool dropped = false;
     for (std::size_t i = 0; i < n; ++i) {
         Component* c = list[i];
-        if (!c || !(c->hooks_.*has)) {
-            dropped = true;
-            continue;
-        }
-        if (runs(c) && c->started_) hook(c);
+        if (!c || !c->started_ || c->destroyed_ || c->object_->destroyed_) continue;
+        hook(c);
+        if (!hasHook(c, kind)) unlistHook(c, kind);
     }
-    if (dropped) hookListsDirty_ = true;
-}
-
-void Engine::pruneHookLists(const std::unordered_set<const Component*>* gone) {
-    auto prune = [gone](std::vector<Component*>& list, bool Component::FrameHooks::*has) {
-        list.erase(std::remove_if(list.begin(), list.end(),
-                                  [&](Component* c) { return !c || (gone && gone->count(c)) || !(c->hooks_.*has); }),
-                   list.end());
-    };
-    prune(updateList_, &Component::FrameHooks::update);
-    prune(fixedList_, &Component::FrameHooks::fixedUpdate);
-    prune(lateList_, &Component::FrameHooks::lateUpdate);
-    hookListsDirty_ = false;
 }
 
 void Engine::step(float realSeconds) {
@@ -266,15 +281,15 @@ void Engine::step(float realSeconds) {
     while (fixedAccumulator_ >= double(fixedDeltaTime) - 1e-9) {
         fixedAccumulator_ -= fixedDeltaTime;
         for (std::size_t i = 0; i < orderedSystems_.size(); ++i) orderedSystems_[i]->fixedStep(fixedDeltaTime);
-        runHook(fixedList_, &Component::FrameHooks::fixedUpdate, [](Component* c) { c->fixedUpdate(); });
+        runHook(1, [](Component* c) { c->fixedUpdate(); });
         runPendingStarts();
     }
 
-    runHook(updateList_, &Component::FrameHooks::update, [](Component* c) { c->update(); });
+    runHook(0, [](Component* c) { c->update(); });
     routines_->advance();
     timers_->advance(time_);
     tweens_->advance(deltaTime_);
-    runHook(lateList_, &Component::FrameHooks::lateUpdate, [](Component* c) { c->lateUpdate(); });
+    runHook(2, [](Component* c) { c->lateUpdate(); });
     mainQueue_.drain();
     for (std::size_t i = 0; i < orderedSystems_.size(); ++i) orderedSystems_[i]->endFrame();
 
@@ -334,16 +349,11 @@ void Engine::removeDestroyed() {
                        list.end());
             compactComponents_ = true;
         }
-        // Nothing may keep pointing at what is about to be freed.
-        {
-            std::unordered_set<const Component*> gone(lone.begin(), lone.end());
-            for (auto* o : dead)
-                for (auto& owned : o->components_) gone.insert(owned.get());
-            pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(),
-                                               [&](Component* c) { return gone.count(c) != 0; }),
-                                pendingStart_.end());
-            pruneHookLists(&gone);
-        }
+        // Nothing may keep pointing at what is about to be freed; every component going now is
+        // marked destroyed by this point (and has left the hook lists with its onDisable).
+        pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(),
+                                           [](Component* c) { return c->destroyed_ || c->object_->destroyed_; }),
+                            pendingStart_.end());
         for (auto* o : tops)
             if (!o->parent_ || !seen.count(o->parent_)) eraseRoot(o);
         for (auto* o : dead) {
@@ -358,7 +368,7 @@ void Engine::removeDestroyed() {
             objects_.pop_back();
         }
     }
-    if (hookListsDirty_) pruneHookLists(nullptr);
+    compactHookLists();
     if (compactComponents_) {
         std::size_t w = 0;
         for (std::size_t r = 0; r < components_.size(); ++r) {

@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
-#include <unordered_set>
 #include <unordered_map>
 #include <vector>
 
@@ -136,8 +135,11 @@ private:
     void markDestroyed(Object* o);
     void runPendingStarts();
     template <class Hook>
-    void runHook(std::vector<Component*>& list, bool Component::FrameHooks::*has, Hook hook);
-    void pruneHookLists(const std::unordered_set<const Component*>* gone);
+    void runHook(int kind, Hook hook);
+    static bool hasHook(const Component* c, int kind);
+    void listHooks(Component* c);
+    void unlistHook(Component* c, int kind);
+    void compactHookLists();
     void removeDestroyed();
     void doLoadScene(int buildIndex);
     void eraseRoot(Object* o);
@@ -145,8 +147,10 @@ private:
     std::vector<std::unique_ptr<Object>> objects_;
     std::vector<Object*> roots_;
     std::vector<Component*> components_; // iteration order of the hooks; nulls compacted at frame end
-    // Those that may still have a hook of their own, in the same order; pruned at frame end.
-    std::vector<Component*> updateList_, fixedList_, lateList_;
+    // The live components that may still have an update, fixed-update or late-update hook of
+    // their own, in the order they became live; a leaving one leaves a null, compacted later.
+    std::vector<Component*> hookLists_[3];
+    std::size_t hookHoles_[3] = {0, 0, 0};
     std::vector<Component*> pendingStart_;
     std::vector<Object*> pendingDestroy_;
     std::vector<Component*> pendingComponentDestroy_;
@@ -181,7 +185,6 @@ private:
     bool inFrame_ = false;
     bool quit_ = false;
     bool compactComponents_ = false;
-    bool hookListsDirty_ = false;
 };
 
 inline Engine& Component::engine() const { return object_->engine(); }
