@@ -341,6 +341,11 @@ void Engine::removeDestroyed() {
         if (!dead.empty())
             for (std::size_t i = 0; i < orderedSystems_.size(); ++i) orderedSystems_[i]->objectsRemoved(dead);
 
+        // Nothing may keep pointing at what is about to be freed; every component going now is
+        // marked destroyed by this point (and has left the hook lists with its onDisable).
+        pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(),
+                                           [](Component* c) { return c->destroyed_ || c->object_->destroyed_; }),
+                            pendingStart_.end());
         for (auto* c : lone) {
             if (c->object_->destroyed_) continue;
             components_[c->slot_] = nullptr;
@@ -349,11 +354,6 @@ void Engine::removeDestroyed() {
                        list.end());
             compactComponents_ = true;
         }
-        // Nothing may keep pointing at what is about to be freed; every component going now is
-        // marked destroyed by this point (and has left the hook lists with its onDisable).
-        pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(),
-                                           [](Component* c) { return c->destroyed_ || c->object_->destroyed_; }),
-                            pendingStart_.end());
         for (auto* o : tops)
             if (!o->parent_ || !seen.count(o->parent_)) eraseRoot(o);
         for (auto* o : dead) {

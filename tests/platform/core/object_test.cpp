@@ -297,5 +297,18 @@ TEST(Lifecycle, ObjectsMadeAndDestroyedBeforeAnyFrameAreFreedCleanly) {
     engine->step(0.f);
     engine->createObject("b")->addComponent<Idle>();
     engine.reset();
-    SUCCEED();
+}
+
+TEST(Lifecycle, ComponentMadeAndRemovedLateInAFrameIsFreedCleanly) {
+    // Made after the frame's last start pass, so it still waits for its start when it is freed.
+    struct Idle : Component {};
+    struct MakesAndDrops : Component {
+        void lateUpdate() override { engine().destroy(object().addComponent<Idle>()); }
+    };
+    Engine engine;
+    Object* o = engine.createObject("o");
+    o->addComponent<MakesAndDrops>();
+    engine.step(0.f);
+    engine.step(0.f);
+    EXPECT_EQ(o->components().size(), 1u);
 }
