@@ -93,7 +93,7 @@ struct LoopbackServer {
         o.tls = false;
         o.packageId = kPackageId;
         o.releaseKey = kReleaseKey;
-        o.packageIvHex = "00112233445566778899aabbccddeeff";
+        o.packageIvHex = std::string(32, '3'); // the same throwaway vector as kIv
         server = std::make_unique<reward_server::RewardServer>(o);
         server->start();
     }
