@@ -45,8 +45,9 @@ using Tarnvale::Sdk::Event::MUIEventManager;
 using Tarnvale::Sdk::Event::OnUIEventHandler;
 
 constexpr const char* kPackage = "com.tarnvale.orchardrun.e2e";
-constexpr const char* kRelease = "5e2d8c0a91b7f3e46a0c2b1d9e8f7a65";
-constexpr const char* kIv = "a0b1c2d3e4f5061728394a5b6c7d8e9f";
+// Throwaway values of the right shape: the test's server and client only need to agree.
+const std::string kRelease(32, '5');
+const std::string kIv(32, 'a');
 
 // --- log lines, written by the server's threads too ---------------------------------------------
 
@@ -481,7 +482,7 @@ TEST_F(RewardE2E, UnreadableConfigurationAnswersLeaveItAbsent) {
     startServer(false);
     // A build with another release key: the server's 200 does not open with this key.
     RewardSdkSettings wrongKey = settingsFor(server->baseUrl(), false);
-    wrongKey.releaseKey = "ffffffffffffffffffffffffffffffff";
+    wrongKey.releaseKey = std::string(32, 'f');
     newRun(wrongKey);
     sdk->GetRewardData();
     ASSERT_TRUE(settle());
