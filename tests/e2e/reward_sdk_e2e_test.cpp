@@ -34,6 +34,7 @@
 #include "server/reward_server.hpp"
 #include "server/reward_store.hpp"
 #include "tests/reward_sdk/ciphers/cipher_test_keys.hpp"
+#include "tests/support/scoped_time_zone.hpp"
 
 namespace {
 
@@ -101,22 +102,7 @@ const std::filesystem::path& certificateDir() {
     return dir.path();
 }
 
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* tz) {
-        if (const char* old = std::getenv("TZ")) saved_ = old;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~ScopedTimeZone() {
-        if (saved_) setenv("TZ", saved_->c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::optional<std::string> saved_;
-};
+using test_support::ScopedTimeZone;
 
 std::int64_t nowSeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();

@@ -15,6 +15,7 @@
 #include "reward_sdk/common/common_util.hpp"
 #include "reward_sdk/gift/data_manager.hpp"
 #include "tests/reward_sdk/gift/gift_test_support.hpp"
+#include "tests/support/scoped_time_zone.hpp"
 
 namespace {
 
@@ -30,22 +31,7 @@ constexpr const char* kPackage = "com.tarnvale.orchardrun.test";
 constexpr const char* kRelease = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
 constexpr const char* kIv = "00112233445566778899aabbccddeeff";
 
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* tz) {
-        if (const char* old = std::getenv("TZ")) saved_ = old;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~ScopedTimeZone() {
-        if (saved_) setenv("TZ", saved_->c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::optional<std::string> saved_;
-};
+using test_support::ScopedTimeZone;
 
 TEST(ServerDate, LocalDateOfTheServerTime) {
     struct Case {
