@@ -64,6 +64,8 @@ CliResult parseCli(const std::vector<std::string>& args) {
                 return r;
             }
             o.script = *v;
+        } else if (a == "--stats") {
+            o.stats = true;
         } else if (a == "--autoplay") {
             o.autoplay = true;
         } else if (a == "--levels") {
@@ -80,15 +82,15 @@ CliResult parseCli(const std::vector<std::string>& args) {
             return r;
         }
     }
-    if (o.script && !o.headless) r.error = "--script runs headless only; add --headless";
-    else if (o.levels && !o.autoplay) r.error = "--levels goes with --autoplay";
+    if (o.levels && !o.autoplay) r.error = "--levels goes with --autoplay";
     else if (o.script && o.autoplay && o.levels) r.error = "--script and --autoplay --levels cannot be combined";
     return r;
 }
 
 std::string usage() {
     return "usage: orchard-run [options]\n"
-           "  --headless         run without a window (stepped clock, no devices)\n"
+           "  --headless         run without a window (stepped clock, no devices); without it the game\n"
+           "                     opens its window, or runs headless with the bot when there is no display\n"
            "  --data-dir DIR     where progress, logs and analytics live (default: " +
            defaultDataDir() +
            ")\n"
@@ -97,6 +99,7 @@ std::string usage() {
            "  --validate-assets  check the game data, print every problem, exit non-zero on any\n"
            "  --script FILE      run a scenario (one command a line; FILE - reads standard input)\n"
            "  --autoplay         let the bot play\n"
+           "  --stats            at exit, print frame times (median, 95th percentile, maximum) and peak memory\n"
            "  --levels N         with --autoplay: play N levels, print a summary line for each, stop\n"
            "  --help             show this text\n";
 }

@@ -14,9 +14,10 @@ struct CliOptions {
     std::uint64_t seed = 0;     // 0: from the system
     std::optional<std::uint64_t> frames;
     bool validateAssets = false;  // check the shipped data and exit
-    std::optional<std::string> script; // scenario file; "-" is standard input (headless only)
+    std::optional<std::string> script; // scenario file; "-" is standard input
     bool autoplay = false;        // the bot plays (headless)
     std::optional<std::uint64_t> levels; // with --autoplay: play this many levels, then stop
+    bool stats = false;           // print frame times and peak memory at exit
 };
 
 struct CliResult {

@@ -18,7 +18,13 @@ constexpr int kLeaveFrames = 60 * 30;
 } // namespace
 
 LevelRunResult playLevels(platform::Engine& engine, AutoplayBot& bot, std::uint64_t levels, std::ostream& out,
-                          double levelTimeLimit) {
+                          double levelTimeLimit, const std::function<void()>& frame) {
+    auto step = [&] {
+        if (frame)
+            frame();
+        else
+            engine.step(kFrame);
+    };
     LevelRunResult r;
     bot.enabled(true);
     bot.handleScreens = true;
@@ -30,7 +36,7 @@ LevelRunResult playLevels(platform::Engine& engine, AutoplayBot& bot, std::uint6
     bool reward = m->isRewardLevel;
     while (r.played < levels && !engine.quitRequested()) {
         bot.beforeFrame();
-        engine.step(kFrame);
+        step();
         m = M_SceneManager::ins;
         if (!m) break;
         const GAMESTATE now = m->GameState();
@@ -70,7 +76,7 @@ LevelRunResult playLevels(platform::Engine& engine, AutoplayBot& bot, std::uint6
                     M_SceneManager::ins->GameState() != GAMESTATE::IDLE;
          ++i) {
         bot.beforeFrame();
-        engine.step(kFrame);
+        step();
     }
     return r;
 }

@@ -3,6 +3,7 @@
 // JSON line per level played: level, reward, result ("won", "failed", or "stuck" for a level that
 // did not end in time), coins, cut counts, money and play seconds.
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 
 namespace platform {
@@ -21,8 +22,9 @@ struct LevelRunResult {
 };
 
 // Frames at 1/60 s. The bot is switched on, screens included. Once the last level is over the
-// end screen is left, so the next run continues with the next level.
+// end screen is left, so the next run continues with the next level. `frame` runs one frame of
+// 1/60 s (a window draws it too); without it the engine is stepped directly.
 LevelRunResult playLevels(platform::Engine& engine, AutoplayBot& bot, std::uint64_t levels, std::ostream& out,
-                          double levelTimeLimit = 600.0);
+                          double levelTimeLimit = 600.0, const std::function<void()>& frame = {});
 
 } // namespace autoplay

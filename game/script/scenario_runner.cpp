@@ -212,8 +212,12 @@ std::vector<std::string> ScenarioRunner::settableFields() {
 }
 
 void ScenarioRunner::frame() {
+    if (finished()) return;
     if (bot_) bot_->beforeFrame();
-    engine_.step(kFrameSeconds);
+    if (host_.frame)
+        host_.frame();
+    else
+        engine_.step(kFrameSeconds);
 }
 
 bool ScenarioRunner::runLine(std::string_view line, int lineNumber, std::string& error) {
@@ -278,13 +282,19 @@ bool ScenarioRunner::runLine(std::string_view line, int lineNumber, std::string&
         out_.flush();
         return true;
     }
-    return fail("unknown command '" + c.verb + "' (wait, frames, press, drag, set, autoplay, dump)");
+    if (c.verb == "screenshot") {
+        if (!arity(1, "screenshot PATH")) return fail(why);
+        if (!host_.screenshot) return fail("screenshot needs a window (run without --headless)");
+        if (!host_.screenshot(c.args[0], why)) return fail("screenshot " + c.args[0] + ": " + why);
+        return true;
+    }
+    return fail("unknown command '" + c.verb + "' (wait, frames, press, drag, set, autoplay, dump, screenshot)");
 }
 
 bool ScenarioRunner::run(std::istream& in, std::string& error) {
     std::string line;
     int number = 0;
-    while (std::getline(in, line)) {
+    while (!finished() && std::getline(in, line)) {
         ++number;
         if (!runLine(line, number, error)) return false;
     }

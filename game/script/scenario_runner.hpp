@@ -10,9 +10,11 @@
 //   autoplay on|off     let the bot play, or stop it
 //   dump                print one JSON line: time, state, manager, save, player, roadLength,
 //                       obstacles, screens
+//   screenshot PATH     write the current frame as a PNG file (in a window only)
 //
 // A bad line stops the scenario with a message naming its line number.
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -53,6 +55,18 @@ public:
 
     // One frame of the scenario's clock, with the bot's turn first.
     void frame();
+
+    // --- where the frames go -------------------------------------------------------------------
+    // Headless, a frame is one engine step. A window runs its own frame (events, step, drawing)
+    // through `frame`, takes pictures through `screenshot`, and says through `finished` that the
+    // person at it closed it, which ends the scenario early.
+    struct Host {
+        std::function<void()> frame;
+        std::function<bool(const std::string& path, std::string& why)> screenshot;
+        std::function<bool()> finished;
+    };
+    void host(Host h) { host_ = std::move(h); }
+    bool finished() const { return host_.finished && host_.finished(); }
     // The dump line (without the newline).
     std::string dump() const;
 
@@ -68,6 +82,7 @@ private:
     std::ostream& out_;
     platform::PreferenceStore* preferences_;
     autoplay::AutoplayBot* bot_;
+    Host host_;
 };
 
 } // namespace scenario

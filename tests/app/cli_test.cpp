@@ -38,11 +38,16 @@ TEST(Cli, ReadsTheRunModes) {
     EXPECT_TRUE(a.options.autoplay);
     EXPECT_EQ(a.options.levels.value_or(0), 100u);
     EXPECT_FALSE(parseCli({"--headless"}).options.levels.has_value());
+    // Scenarios and the frame statistics work in the window too.
+    auto w = parseCli({"--script", "a.txt", "--stats"});
+    ASSERT_EQ(w.error, "");
+    EXPECT_FALSE(w.options.headless);
+    EXPECT_TRUE(w.options.stats);
+    EXPECT_EQ(w.options.script.value_or(""), "a.txt");
 }
 
 TEST(Cli, RejectsRunModesThatDoNotFit) {
     const std::vector<std::vector<std::string>> bad = {
-        {"--script", "a.txt"},                        // scenarios run headless
         {"--headless", "--script"},                   // no file
         {"--headless", "--script", ""},
         {"--headless", "--levels", "3"},              // levels belong to the bot

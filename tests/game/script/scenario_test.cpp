@@ -78,6 +78,8 @@ TEST_F(ScenarioTest, BadLinesStopWithTheirLineNumber) {
         {"set M_PlayerData.level", "usage: set"},
         {"autoplay maybe", "on or off"},
         {"dump now", "usage: dump"},
+        {"screenshot", "usage: screenshot PATH"},
+        {"screenshot a.png", "needs a window"}, // headless has no picture to take
     };
     for (const auto& c : cases) {
         std::string error;
@@ -95,6 +97,33 @@ TEST_F(ScenarioTest, WaitAndFramesRunTheClockAtSixtyFrames) {
     ASSERT_TRUE(run("wait 0.5\nframes 12\nwait 0\n", error)) << error;
     EXPECT_EQ(game.engine().frameCount() - before, 42u);
     EXPECT_NEAR(game.engine().time(), 0.7, 1e-4);
+}
+
+TEST_F(ScenarioTest, AWindowHostRunsTheFramesTakesThePicturesAndCanEndTheScenario) {
+    int hostFrames = 0;
+    std::vector<std::string> shots;
+    bool closed = false;
+    runner.host({[&] {
+                     ++hostFrames;
+                     game.engine().step(scenario::kFrameSeconds);
+                     if (hostFrames == 30) closed = true; // the person closes the window
+                 },
+                 [&](const std::string& path, std::string& why) {
+                     if (path == "bad/dir.png") {
+                         why = "cannot write there";
+                         return false;
+                     }
+                     shots.push_back(path);
+                     return true;
+                 },
+                 [&] { return closed; }});
+    std::string error;
+    EXPECT_FALSE(run("screenshot bad/dir.png\n", error));
+    EXPECT_NE(error.find("line 1: screenshot bad/dir.png: cannot write there"), std::string::npos) << error;
+    ASSERT_TRUE(run("frames 10\nscreenshot one.png\nwait 1\nscreenshot two.png\n", error)) << error;
+    // The window was closed 20 frames into the wait: the rest of the scenario did not run.
+    EXPECT_EQ(hostFrames, 30);
+    EXPECT_EQ(shots, std::vector<std::string>{"one.png"});
 }
 
 TEST_F(ScenarioTest, SetWritesTheSaveRecordAndTheManager) {

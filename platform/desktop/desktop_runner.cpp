@@ -1,0 +1,179 @@
+#include "platform/desktop/desktop_runner.hpp"
+
+#include "platform/render/gl/gl_util.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/audio/audio_system.hpp"
+#include "platform/audio/sdl/sdl_mixer_backend.hpp"
+#include "platform/core/log.hpp"
+#include "platform/outside/vibrator.hpp"
+#include "platform/render/gl/scene_renderer.hpp"
+#include "platform/render/render_world.hpp"
+#include "platform/ui/gl/ui_painter.hpp"
+#include "platform/ui/ui_system.hpp"
+
+namespace platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+const Clock::time_point processStart = Clock::now();
+
+// How far the view moves while shaking, in pixels of a 960-pixel-tall picture.
+constexpr float kShakeAmplitude = 7.f;
+
+double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+} // namespace
+
+double msSinceProcessStart() { return secondsSince(processStart) * 1000.0; }
+
+std::unique_ptr<DesktopRunner> DesktopRunner::create(Engine& engine, const WindowOptions& options, std::string& why) {
+    auto window = DesktopWindow::open(options, why);
+    if (!window) return nullptr;
+    std::unique_ptr<DesktopRunner> r(new DesktopRunner(engine));
+    r->window_ = std::move(window);
+
+    auto scene = std::make_unique<gl::SceneRenderer>();
+    if (!scene->ok()) {
+        why = "the 3D renderer's shaders do not build on this GL";
+        return nullptr;
+    }
+    r->scene_ = scene.get();
+    engine.system<RenderWorld>().setBackend(std::move(scene));
+    r->painter_ = std::make_unique<gl::UiPainter>();
+    if (!r->painter_->ok()) Log::error("the UI painter could not start; the screens will not be drawn");
+    r->applySize();
+
+    if (auto device = SdlMixerBackend::create()) {
+        engine.system<AudioSystem>().setBackend(std::move(device));
+        r->hasAudio_ = true;
+    }
+    DesktopRunner* self = r.get();
+    Vibrator::systemService().setListener([self](const VibrationCall& c) { self->shake(double(c.milliseconds)); });
+    return r;
+}
+
+DesktopRunner::~DesktopRunner() {
+    waitForWrites();
+    Vibrator::systemService().setListener(nullptr);
+    // Everything that holds GL objects or sound chunks goes while the context and device exist.
+    if (hasAudio_) engine_.system<AudioSystem>().setBackend(nullptr);
+    painter_.reset();
+    if (scene_) engine_.system<RenderWorld>().setBackend(nullptr);
+}
+
+void DesktopRunner::applySize() {
+    window_->refreshSize();
+    const int w = window_->drawableWidth(), h = window_->drawableHeight();
+    input_.sizes(window_->width(), window_->height(), w, h);
+    engine_.system<RenderWorld>().screenSize(w, h);
+    Screen s;
+    s.width = w;
+    s.height = h;
+    s.dpi = window_->dpi();
+    engine_.system<UiSystem>().screen(s);
+    scene_->viewport(w, h);
+}
+
+void DesktopRunner::pollEvents() {
+    SDL_Event e;
+    bool resized = false;
+    while (SDL_PollEvent(&e)) {
+        switch (input_.handle(e, engine_.input())) {
+        case DesktopInput::Outcome::Quit: closed_ = true; break;
+        case DesktopInput::Outcome::Resized: resized = true; break;
+        case DesktopInput::Outcome::None: break;
+        }
+    }
+    if (resized) applySize();
+}
+
+void DesktopRunner::shake(double milliseconds) {
+    if (milliseconds <= 0) return;
+    const double now = secondsSince(processStart);
+    shakeStart_ = now;
+    shakeEnd_ = std::max(shakeEnd_, now + milliseconds / 1000.0);
+}
+
+void DesktopRunner::updateShake(double now) {
+    if (now >= shakeEnd_) {
+        scene_->viewOffset(Vec2(0.f));
+        return;
+    }
+    auto next = [this] {
+        shakeSeed_ ^= shakeSeed_ << 13;
+        shakeSeed_ ^= shakeSeed_ >> 17;
+        shakeSeed_ ^= shakeSeed_ << 5;
+        return float(shakeSeed_ % 2001u) / 1000.f - 1.f;
+    };
+    const float fade = float((shakeEnd_ - now) / std::max(1e-3, shakeEnd_ - shakeStart_));
+    const float a = kShakeAmplitude * fade * float(window_->drawableHeight()) / 960.f;
+    scene_->viewOffset(Vec2(next() * a, next() * a));
+}
+
+void DesktopRunner::drawOverlay() {
+    if (painter_ && painter_->ok())
+        painter_->draw(engine_.system<UiSystem>(), window_->drawableWidth(), window_->drawableHeight());
+}
+
+void DesktopRunner::frame(std::optional<float> seconds) {
+    const Clock::time_point start = Clock::now();
+    float dt = seconds.value_or(started_ ? float(std::chrono::duration<double>(start - lastFrame_).count())
+                                         : 1.f / 60.f);
+    lastFrame_ = start;
+    started_ = true;
+
+    pollEvents();
+    updateShake(secondsSince(processStart));
+    engine_.step(dt); // the scene is drawn at the end of the step
+    drawOverlay();
+    window_->present();
+    stats_.add(secondsSince(start) * 1000.0);
+    stats_.firstFrame(msSinceProcessStart());
+    if (pacing_) pace(start);
+}
+
+void DesktopRunner::pace(Clock::time_point frameStart) {
+    const int fps = engine_.targetFrameRate();
+    if (fps <= 0) return;
+    const auto due = frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
+    // Sleep most of the wait and spin the last millisecond: sleeps overshoot by about that much.
+    for (auto now = Clock::now(); now < due; now = Clock::now()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count();
+        if (left > 1) SDL_Delay(Uint32(left - 1));
+    }
+}
+
+void DesktopRunner::run() {
+    while (!finished()) frame();
+}
+
+bool DesktopRunner::screenshot(const std::string& path, std::string& why) {
+    const int w = window_->drawableWidth(), h = window_->drawableHeight();
+    // After a swap the back buffer holds nothing dependable: draw the same state once more.
+    if (RenderBackend* b = engine_.system<RenderWorld>().backend()) b->draw(engine_.system<RenderWorld>());
+    drawOverlay();
+    glFinish();
+    std::vector<std::uint8_t> px = gl::readPixels(w, h);
+    if (px.empty()) {
+        why = "the window has no pixels to capture";
+        return false;
+    }
+    // PNG compression of a full frame takes tens of milliseconds: not on the frame's time.
+    writers_.push_back({path, std::async(std::launch::async, [path, w, h, px = std::move(px)] {
+                            return gl::writePng(path, w, h, px);
+                        })});
+    return true;
+}
+
+void DesktopRunner::waitForWrites() {
+    for (auto& [path, done] : writers_)
+        if (done.valid() && !done.get()) Log::error(cat("screenshot ", path, " could not be written"));
+    writers_.clear();
+}
+
+} // namespace platform

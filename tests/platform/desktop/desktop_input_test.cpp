@@ -1,0 +1,138 @@
+#include "platform/desktop/desktop_input.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+SDL_Event mouseButton(Uint32 type, int x, int y, Uint32 which = 0, Uint8 button = SDL_BUTTON_LEFT) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.which = which;
+    e.button.button = button;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+}
+
+SDL_Event mouseMotion(int x, int y, Uint32 which = 0) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.which = which;
+    e.motion.x = x;
+    e.motion.y = y;
+    return e;
+}
+
+SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    return e;
+}
+
+SDL_Event key(Uint32 type, SDL_Keycode k) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = k;
+    return e;
+}
+
+} // namespace
+
+TEST(DesktopInput, MouseBecomesPointerZeroInDrawablePixelsFromTheBottom) {
+    DesktopInput in;
+    Input input;
+    // A high-density screen: 540×960 points are 1080×1920 pixels.
+    in.sizes(540, 960, 1080, 1920);
+    in.handle(mouseButton(SDL_MOUSEBUTTONDOWN, 100, 60), input);
+    in.handle(mouseMotion(110, 60), input);
+    in.handle(mouseButton(SDL_MOUSEBUTTONUP, 120, 60), input);
+    const auto& p = input.pointerSamples();
+    ASSERT_EQ(p.size(), 3u);
+    EXPECT_EQ(p[0].id, 0);
+    EXPECT_EQ(p[0].phase, PointerPhase::Down);
+    EXPECT_FLOAT_EQ(p[0].position.x, 200.f);
+    EXPECT_FLOAT_EQ(p[0].position.y, 1920.f - 120.f);
+    EXPECT_EQ(p[1].phase, PointerPhase::Move);
+    EXPECT_FLOAT_EQ(p[1].position.x, 220.f);
+    EXPECT_EQ(p[2].phase, PointerPhase::Up);
+    EXPECT_FALSE(in.anyDown());
+}
+
+TEST(DesktopInput, IgnoresOtherButtonsRepeatsAndTheMouseATouchScreenMakesUp) {
+    DesktopInput in;
+    Input input;
+    in.sizes(540, 960, 540, 960);
+    in.handle(mouseButton(SDL_MOUSEBUTTONDOWN, 10, 10, 0, SDL_BUTTON_RIGHT), input);
+    in.handle(mouseButton(SDL_MOUSEBUTTONDOWN, 10, 10, SDL_TOUCH_MOUSEID), input);
+    in.handle(mouseMotion(20, 20, SDL_TOUCH_MOUSEID), input);
+    in.handle(mouseButton(SDL_MOUSEBUTTONUP, 10, 10), input); // up without a down
+    EXPECT_TRUE(input.pointerSamples().empty());
+}
+
+TEST(DesktopInput, FingersGetTheLowestFreeIdsFromOne) {
+    DesktopInput in;
+    Input input;
+    in.sizes(540, 960, 540, 960);
+    in.handle(finger(SDL_FINGERDOWN, 77, 0.5f, 0.25f), input); // steering finger → 1
+    in.handle(finger(SDL_FINGERDOWN, 91, 0.1f, 0.9f), input);  // a button press → 2
+    in.handle(finger(SDL_FINGERMOTION, 77, 0.6f, 0.25f), input);
+    in.handle(finger(SDL_FINGERUP, 77, 0.6f, 0.25f), input);
+    in.handle(finger(SDL_FINGERDOWN, 12, 0.3f, 0.5f), input);  // 1 is free again
+    in.handle(finger(SDL_FINGERMOTION, 999, 0.3f, 0.5f), input); // unknown finger: nothing
+    const auto& p = input.pointerSamples();
+    ASSERT_EQ(p.size(), 5u);
+    EXPECT_EQ(p[0].id, 1);
+    EXPECT_FLOAT_EQ(p[0].position.x, 270.f);
+    EXPECT_FLOAT_EQ(p[0].position.y, 720.f);
+    EXPECT_EQ(p[1].id, 2);
+    EXPECT_EQ(p[2].id, 1);
+    EXPECT_EQ(p[2].phase, PointerPhase::Move);
+    EXPECT_EQ(p[3].phase, PointerPhase::Up);
+    EXPECT_EQ(p[4].id, 1);
+}
+
+TEST(DesktopInput, LosingFocusReleasesEveryPointerStillDown) {
+    DesktopInput in;
+    Input input;
+    in.sizes(540, 960, 540, 960);
+    in.handle(mouseButton(SDL_MOUSEBUTTONDOWN, 10, 10), input);
+    in.handle(finger(SDL_FINGERDOWN, 5, 0.5f, 0.5f), input);
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    in.handle(focus, input);
+    const auto& p = input.pointerSamples();
+    ASSERT_EQ(p.size(), 4u);
+    EXPECT_EQ(p[2].phase, PointerPhase::Up);
+    EXPECT_EQ(p[3].phase, PointerPhase::Up);
+    EXPECT_FALSE(in.anyDown());
+}
+
+TEST(DesktopInput, KeysQuitAndResize) {
+    DesktopInput in;
+    Input input;
+    const std::pair<SDL_Keycode, Key> table[] = {
+        {SDLK_ESCAPE, Key::Escape}, {SDLK_AC_BACK, Key::Escape}, {SDLK_a, Key::A},   {SDLK_d, Key::D},
+        {SDLK_LEFT, Key::Left},     {SDLK_RIGHT, Key::Right},    {SDLK_SPACE, Key::Space}, {SDLK_RETURN, Key::Enter},
+        {SDLK_q, Key::Unknown},
+    };
+    for (auto [sdl, k] : table) EXPECT_EQ(keyFor(sdl), k) << sdl;
+
+    in.handle(key(SDL_KEYDOWN, SDLK_ESCAPE), input);
+    EXPECT_TRUE(input.backPressed());
+    in.handle(key(SDL_KEYUP, SDLK_ESCAPE), input);
+    EXPECT_FALSE(input.getKey(Key::Escape));
+
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    EXPECT_EQ(in.handle(quit, input), DesktopInput::Outcome::Quit);
+    SDL_Event resize{};
+    resize.type = SDL_WINDOWEVENT;
+    resize.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    EXPECT_EQ(in.handle(resize, input), DesktopInput::Outcome::Resized);
+}
