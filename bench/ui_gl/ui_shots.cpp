@@ -1,0 +1,140 @@
+// Pictures of the real screens as the UI painter draws them, for looking at while working on the
+// layout or the painter (not shipped): boots the game headless as orchard-run does, draws its UI
+// into a hidden 540×960 GL context over a plain sky colour (the 3D view is not drawn here) and
+// writes the frames a scenario names.
+//
+//   ui_shots OUT_DIR [SCENARIO_FILE]
+//
+// Without a file it runs a tour: the loading screen, the home screen, the HUD in a run, the
+// revive offer, the end screen after a failure and after a win. "screenshot NAME.png" writes
+// OUT_DIR/NAME.png.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "app/boot.hpp"
+#include "game/autoplay/autoplay_bot.hpp"
+#include "game/script/scenario_runner.hpp"
+#include "platform/core/engine.hpp"
+#include "platform/core/resources.hpp"
+#include "platform/core/log.hpp"
+#include "platform/render/gl/gl_util.hpp"
+#include "platform/ui/gl/ui_painter.hpp"
+#include "platform/ui/ui_system.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kTour = R"(# the loading screen fills its bar for 3 s
+# level 6 has a bomb in the middle lane early on: a finger that never moves meets it
+set M_PlayerData.level 6
+frames 2
+screenshot loading_start.png
+wait 1.5
+screenshot loading_half.png
+wait 2.2
+screenshot idle.png
+press M_GuideUI.Btn_Start
+wait 2
+screenshot play.png
+wait 8
+screenshot revive.png
+press M_ReviveUI.btn_No
+frames 3
+screenshot end_fail.png
+wait 2
+screenshot end_fail_later.png
+press M_EndUI.btn_No
+wait 1
+set M_PlayerData.level 2
+frames 3
+press M_GuideUI.Btn_Start
+autoplay on
+wait 40
+autoplay off
+screenshot end_win.png
+wait 2
+screenshot end_win_later.png
+)";
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::cerr << "usage: ui_shots OUT_DIR [SCENARIO_FILE]\n";
+        return 2;
+    }
+    const fs::path out = argv[1];
+    fs::create_directories(out);
+    std::string script = kTour;
+    if (argc > 2) {
+        std::ifstream in(argv[2]);
+        if (!in) {
+            std::cerr << "cannot read " << argv[2] << "\n";
+            return 2;
+        }
+        std::stringstream ss;
+        ss << in.rdbuf();
+        script = ss.str();
+    }
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    platform::Log::setConsole(false);
+
+    platform::gl::OffscreenContext context(540, 960);
+    if (!context.ok()) {
+        std::cerr << "no GL context\n";
+        return 1;
+    }
+    platform::gl::UiPainter painter;
+
+    const fs::path data = fs::temp_directory_path() / ("orchard-ui-shots-" + std::to_string(::getpid()));
+    fs::remove_all(data);
+    orchard::CliOptions o;
+    o.headless = true;
+    o.dataDir = data.string();
+    o.seed = 5;
+    std::string error;
+    auto app = orchard::boot(o, error);
+    if (!app) {
+        std::cerr << "boot: " << error << "\n";
+        return 1;
+    }
+    orchard::startGame(*app);
+    auto bot = std::make_unique<autoplay::AutoplayBot>(*app->engine);
+    auto& ui = app->engine->system<platform::UiSystem>();
+    if (auto borders = app->engine->resources().text("Sprites/sprite_borders"))
+        painter.spriteBorders(platform::gl::parseSpriteBorders(*borders));
+    ui.screen({540, 960, 160.f});
+
+    std::ostringstream log;
+    scenario::ScenarioRunner runner(*app->engine, log, &app->stores->preferences, bot.get());
+    scenario::ScenarioRunner::Host host;
+    host.frame = [&] { app->engine->step(scenario::kFrameSeconds); };
+    host.screenshot = [&](const std::string& name, std::string& why) {
+        glClearColor(0.55f, 0.78f, 0.95f, 1.f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        painter.draw(ui, 540, 960);
+        const auto& s = painter.stats();
+        std::printf("%-24s graphics %3zu drawn %3zu calls %2zu vertices %5zu texts %3zu glyphs %4zu\n", name.c_str(),
+                    s.graphics, s.drawn, s.drawCalls, s.vertices, s.textLayouts, s.glyphs);
+        if (!platform::gl::writePng((out / name).string(), 540, 960, platform::gl::readPixels(540, 960))) {
+            why = "cannot write";
+            return false;
+        }
+        return true;
+    };
+    runner.host(host);
+    std::istringstream in(script);
+    const bool ran = runner.run(in, error);
+    if (!ran) std::cerr << error << "\n";
+    bot.reset();
+    app.reset();
+    fs::remove_all(data);
+    return ran ? 0 : 1;
+}

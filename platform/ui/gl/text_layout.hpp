@@ -1,0 +1,104 @@
+#pragma once
+// Lays UI texts out in pixels: glyphs from the font set drawn into the atlas, lines broken at
+// spaces (and between CJK characters) to a width, explicit line breaks, line spacing, horizontal
+// alignment. Layouts are kept in a bounded LRU cache, so a text that stays the same costs one
+// lookup a frame and a counter that changes every frame keeps the cache at its bound.
+#include <cstdint>
+#include <list>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/math.hpp"
+#include "platform/ui/gl/font_set.hpp"
+#include "platform/ui/gl/glyph_atlas.hpp"
+
+namespace platform::gl {
+
+struct GlyphQuad {
+    // Pixels; x from the left of the layout width, y downwards from the top of the block.
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    // Atlas texels.
+    std::uint16_t u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+    bool ownColor = false; // a <color> run: drawn in `color` (times the text's alpha)
+    Color color;
+};
+
+struct TextBlock {
+    std::vector<GlyphQuad> quads;
+    float width = 0;  // widest line
+    float height = 0; // top of the first line to the bottom of the last
+    int lines = 0;
+    std::uint64_t atlasResets = 0; // the atlas it was laid out in (a reset makes it stale)
+    bool complete = true;          // every glyph found room in the atlas
+};
+
+class TextLayouter {
+public:
+    struct Params {
+        int pixelSize = 14;
+        float unitScale = 1.f;   // pixels per canvas unit, for <size=N>
+        float width = 0.f;       // wrap and alignment width in pixels; ≤ 0: no wrapping
+        int align = 0;           // 0 left, 1 centre, 2 right
+        float lineSpacing = 1.f;
+        bool rich = true;
+        bool bold = false;
+    };
+    struct Limits {
+        std::size_t layouts = 256;  // texts kept
+        std::size_t quads = 32768;  // glyph quads kept over all of them
+    };
+
+    TextLayouter(FontSet& fonts, GlyphAtlas& atlas, Limits limits);
+    TextLayouter(FontSet& fonts, GlyphAtlas& atlas) : TextLayouter(fonts, atlas, Limits{}) {}
+
+    // The laid-out text (cached); null when nothing can be drawn (no font). When the atlas ran out
+    // of room, the block lacks glyphs and overflowed() says so until the atlas is reset.
+    const TextBlock* layout(std::string_view text, const Params& p);
+    bool overflowed() const { return overflowed_; }
+    // Call after GlyphAtlas::reset: glyphs go back into the atlas as they are drawn again.
+    void atlasReset() {
+        overflowed_ = false;
+        glyphs_.clear();
+    }
+
+    std::size_t cachedLayouts() const { return lru_.size(); }
+    std::size_t cachedQuads() const { return quads_; }
+    std::size_t cachedGlyphs() const { return glyphs_.size(); }
+
+private:
+    struct Glyph {
+        FaceKind kind = FaceKind::Regular; // its face (looked up again: faces may close between frames)
+        int ascent = 0, descent = 0;       // its face's
+        float advance = 0;
+        int ox = 0, oy = 0;                // bitmap's top-left from the pen on the baseline (y down)
+        GlyphAtlas::Slot slot;
+        bool hasBitmap = false;
+        bool placed = false;               // the bitmap is in the atlas since its last reset
+        std::uint64_t atlasResets = 0;
+    };
+    struct Entry {
+        std::string key;
+        TextBlock block;
+    };
+    const Glyph* glyph(char32_t cp, bool bold, int px);
+    void build(std::string_view text, const Params& p, TextBlock& out);
+    void evict();
+
+    FontSet& fonts_;
+    GlyphAtlas& atlas_;
+    Limits limits_;
+    std::unordered_map<std::uint64_t, Glyph> glyphs_; // key: cp | bold | size
+    std::list<Entry> lru_;                             // most recent first
+    std::unordered_map<std::string_view, std::list<Entry>::iterator> index_;
+    std::size_t quads_ = 0;
+    std::string scratchKey_;
+    bool overflowed_ = false;
+};
+
+// Characters between which a line may break without a space (ideographs, kana, hangul,
+// full-width forms).
+bool isCjk(char32_t cp);
+
+} // namespace platform::gl

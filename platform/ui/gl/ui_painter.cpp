@@ -1,0 +1,536 @@
+#include "platform/ui/gl/ui_painter.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/log.hpp"
+#include "platform/core/object.hpp"
+#include "platform/core/resources.hpp"
+#include "platform/ui/canvas.hpp"
+#include "platform/ui/graphics.hpp"
+#include "platform/ui/rect_transform.hpp"
+
+namespace platform::gl {
+namespace {
+
+const char* kVertex = R"(#version 330 core
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kFragment = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() {
+    fragColor = texture(uTexture, vUv) * vColor;
+}
+)";
+
+std::uint32_t pack(const Color& c) {
+    const auto b = [](float v) { return std::uint32_t(std::lround(std::clamp(v, 0.f, 1.f) * 255.f)); };
+    return b(c.r) | b(c.g) << 8 | b(c.b) << 16 | b(c.a) << 24;
+}
+
+bool identity(const Quat& q) { return std::fabs(q.x) < 1e-6f && std::fabs(q.y) < 1e-6f && std::fabs(q.z) < 1e-6f; }
+
+float wrapDegrees(float a) {
+    a = std::fmod(a, 360.f);
+    return a < 0 ? a + 360.f : a;
+}
+
+// Where a ray from `c` (inside or on the unit square) leaves the square.
+Vec2 boundary(Vec2 c, float degrees) {
+    const float r = glm::radians(degrees);
+    const Vec2 d(std::cos(r), std::sin(r));
+    float t = 1e9f;
+    if (d.x > 1e-6f) t = std::min(t, (1.f - c.x) / d.x);
+    if (d.x < -1e-6f) t = std::min(t, -c.x / d.x);
+    if (d.y > 1e-6f) t = std::min(t, (1.f - c.y) / d.y);
+    if (d.y < -1e-6f) t = std::min(t, -c.y / d.y);
+    return c + d * std::max(t, 0.f);
+}
+
+// The part of the unit square swept from `c`, from `start` through `sweep` degrees (negative:
+// clockwise), as a fan around `c`.
+void radialFan(Vec2 c, float start, float sweep, std::vector<Vec2>& fan) {
+    fan.clear();
+    fan.push_back(c);
+    fan.push_back(boundary(c, start));
+    const float span = std::fabs(sweep);
+    std::pair<float, Vec2> corners[4];
+    int n = 0;
+    for (Vec2 k : {Vec2(0, 0), Vec2(1, 0), Vec2(1, 1), Vec2(0, 1)}) {
+        const Vec2 v = k - c;
+        if (glm::length(v) < 1e-6f) continue;
+        const float a = glm::degrees(std::atan2(v.y, v.x));
+        const float s = sweep >= 0 ? wrapDegrees(a - start) : wrapDegrees(start - a);
+        if (s > 1e-3f && s < span - 1e-3f) corners[n++] = {s, k};
+    }
+    for (int i = 1; i < n; ++i) // at most four: in sweep order
+        for (int j = i; j > 0 && corners[j].first < corners[j - 1].first; --j) std::swap(corners[j], corners[j - 1]);
+    for (int i = 0; i < n; ++i) fan.push_back(corners[i].second);
+    fan.push_back(boundary(c, start + sweep));
+}
+
+float luminance(const Color& c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
+
+} // namespace
+
+UiPainter::UiPainter(FontFiles fonts) : UiPainter(std::move(fonts), Options{}) {}
+
+UiPainter::UiPainter(FontFiles fonts, Options options)
+    : options_(options), fonts_(std::move(fonts)), atlas_(options.atlasSize, options.atlasMaxSize),
+      layouter_(fonts_, atlas_, options.textCache) {
+    program_ = Program("ui", kVertex, kFragment);
+    if (!program_) return;
+    uScreen_ = program_.uniform("uScreen");
+    uTexture_ = program_.uniform("uTexture");
+    GLint oldVao = 0, oldBuffer = 0;
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &oldVao);
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &oldBuffer);
+    glGenVertexArrays(1, &vao_);
+    glGenBuffers(1, &vbo_);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, x)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, u)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, rgba)));
+    glBindVertexArray(GLuint(oldVao));
+    glBindBuffer(GL_ARRAY_BUFFER, GLuint(oldBuffer));
+    GLint oldTexture = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &oldTexture);
+    atlasTexture_ = atlas_.texture();
+    glBindTexture(GL_TEXTURE_2D, GLuint(oldTexture));
+    ok_ = vao_ && vbo_ && atlasTexture_;
+}
+
+UiPainter::~UiPainter() {
+    if (vbo_) glDeleteBuffers(1, &vbo_);
+    if (vao_) glDeleteVertexArrays(1, &vao_);
+}
+
+Vec2 UiPainter::whiteUv() const {
+    const GlyphAtlas::Slot& w = atlas_.white();
+    const float s = float(atlas_.size());
+    return Vec2(float(w.x) + 2.f, float(w.y) + 2.f) / s;
+}
+
+void UiPainter::use(GLuint texture) {
+    if (batches_.empty() || batches_.back().texture != texture)
+        batches_.push_back({texture, GLint(vertices_.size()), 0});
+}
+
+void UiPainter::spriteBorders(SpriteBorders borders) {
+    borders_ = std::move(borders);
+    texRefs_[0].clear();
+    texRefs_[1].clear();
+}
+
+const UiPainter::TexRef* UiPainter::spriteTexture(const Sprite* sprite, Wrap wrap) {
+    if (!sprite || !sprite->texture || sprite->texture->file.empty()) return nullptr;
+    const Texture* key = sprite->texture.get();
+    auto& refs = texRefs_[wrap == Wrap::Repeat ? 1 : 0];
+    auto it = refs.find(key);
+    if (it == refs.end() || it->second.texture.expired()) {
+        const GlTexture& t = textures_.get(key, wrap);
+        TexRef ref;
+        ref.texture = sprite->texture;
+        // A file that cannot be read comes back white: the image draws as a plain rectangle.
+        ref.id = t.id == textures_.white().id ? 0 : t.id;
+        ref.width = t.width;
+        ref.height = t.height;
+        ref.border = borderForFile(borders_, key->file);
+        it = refs.insert_or_assign(key, ref).first;
+    }
+    return it->second.id ? &it->second : nullptr;
+}
+
+void UiPainter::quad(const Frame& f, float u0, float v0, float u1, float v1, Vec2 t0, Vec2 t1, std::uint32_t rgba) {
+    const Vec2 a = f.at(u0, v0), b = f.at(u1, v0), c = f.at(u1, v1), d = f.at(u0, v1);
+    // t0 is the texture coordinate of (u0, v1) (the top left), t1 of (u1, v0).
+    const Vertex va{a.x, a.y, t0.x, t1.y, rgba}, vb{b.x, b.y, t1.x, t1.y, rgba}, vc{c.x, c.y, t1.x, t0.y, rgba},
+        vd{d.x, d.y, t0.x, t0.y, rgba};
+    vertices_.insert(vertices_.end(), {va, vb, vc, va, vc, vd});
+    batches_.back().count += 6;
+}
+
+void UiPainter::roundedRect(const Frame& f, float u0, float v0, float u1, float v1, float radiusPx, std::uint32_t rgba) {
+    const float w = glm::length(f.ex) * (u1 - u0), h = glm::length(f.ey) * (v1 - v0);
+    const float r = std::min(radiusPx, 0.5f * std::min(w, h));
+    if (r < 0.75f) {
+        const Vec2 t = whiteUv();
+        quad(f, u0, v0, u1, v1, t, t, rgba);
+        return;
+    }
+    // Nine patches: the disc's quarters in the corners, its middle row and column stretched
+    // along the edges and its centre in the middle.
+    const float ru = r / glm::length(f.ex), rv = r / glm::length(f.ey);
+    const float us[4] = {u0, u0 + ru, u1 - ru, u1}, vs[4] = {v0, v0 + rv, v1 - rv, v1};
+    const GlyphAtlas::Slot& disc = atlas_.disc();
+    const float s = float(atlas_.size()), R = float(GlyphAtlas::kDiscRadius);
+    const float tu[4] = {float(disc.x) / s, (float(disc.x) + R) / s, (float(disc.x) + R) / s, (float(disc.x) + 2 * R) / s};
+    // Texture rows run downwards, the patches' v upwards.
+    const float tv[4] = {(float(disc.y) + 2 * R) / s, (float(disc.y) + R) / s, (float(disc.y) + R) / s, float(disc.y) / s};
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            if (us[i + 1] - us[i] <= 1e-6f || vs[j + 1] - vs[j] <= 1e-6f) continue;
+            quad(f, us[i], vs[j], us[i + 1], vs[j + 1], Vec2(tu[i], tv[j + 1]), Vec2(tu[i + 1], tv[j]), rgba);
+        }
+}
+
+void UiPainter::sliced(const Frame& f, Vec2 layoutSize, float unitScale, const TexRef& tex, std::uint32_t rgba) {
+    // Border pixels are canvas units (pictures are drawn for the reference canvas); borders wider
+    // than the rectangle shrink together, as a small button still shows whole corners.
+    const SpriteBorder& b = tex.border;
+    float l = b.left * unitScale / layoutSize.x, r = b.right * unitScale / layoutSize.x;
+    float bo = b.bottom * unitScale / layoutSize.y, t = b.top * unitScale / layoutSize.y;
+    if (l + r > 1.f) {
+        const float k = 1.f / (l + r);
+        l *= k, r *= k;
+    }
+    if (bo + t > 1.f) {
+        const float k = 1.f / (bo + t);
+        bo *= k, t *= k;
+    }
+    const float tw = float(std::max(tex.width, 1)), th = float(std::max(tex.height, 1));
+    const float us[4] = {0, l, 1 - r, 1}, vs[4] = {0, bo, 1 - t, 1};
+    const float tu[4] = {0, b.left / tw, 1 - b.right / tw, 1};
+    // Texture rows run downwards, the patches' v upwards.
+    const float tv[4] = {1, 1 - b.bottom / th, b.top / th, 0};
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            if (us[i + 1] - us[i] <= 1e-6f || vs[j + 1] - vs[j] <= 1e-6f) continue;
+            quad(f, us[i], vs[j], us[i + 1], vs[j + 1], Vec2(tu[i], tv[j + 1]), Vec2(tu[i + 1], tv[j]), rgba);
+        }
+}
+
+void UiPainter::fill(const Image& image, const Frame& f, bool flipV, Vec2 t0, Vec2 t1, std::uint32_t rgba) {
+    const float amount = image.fillAmount();
+    if (amount <= 0.f) return;
+    const auto tex = [&](Vec2 p) {
+        // t0 is the top left's coordinate, t1 the bottom right's.
+        const float tv = flipV ? t1.y + (t0.y - t1.y) * p.y : t0.y + (t1.y - t0.y) * p.y;
+        return Vec2(t0.x + (t1.x - t0.x) * p.x, tv);
+    };
+    const bool clockwise = image.fillClockwise();
+    const int origin = image.fillOrigin();
+    float start = 0, sweep = 0;
+    Vec2 centre(0.5f);
+    switch (image.fillMethod()) {
+    case Image::FillMethod::Horizontal:
+    case Image::FillMethod::Vertical: {
+        // Origin 0 fills from the left (bottom), 1 from the right (top).
+        float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+        float& lo = image.fillMethod() == Image::FillMethod::Horizontal ? u0 : v0;
+        float& hi = image.fillMethod() == Image::FillMethod::Horizontal ? u1 : v1;
+        if (origin == 1) lo = 1 - amount;
+        else hi = amount;
+        const Vec2 a = tex({u0, v1}), b = tex({u1, v0});
+        quad(f, u0, v0, u1, v1, a, b, rgba);
+        return;
+    }
+    case Image::FillMethod::Radial90: {
+        static const Vec2 corners[4] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+        static const float diagonal[4] = {45, 315, 225, 135};
+        const int o = ((origin % 4) + 4) % 4;
+        centre = corners[o];
+        start = clockwise ? diagonal[o] + 45 : diagonal[o] - 45;
+        sweep = (clockwise ? -90.f : 90.f) * amount;
+        break;
+    }
+    case Image::FillMethod::Radial180: {
+        static const Vec2 edges[4] = {{0.5f, 0}, {0, 0.5f}, {0.5f, 1}, {1, 0.5f}};
+        static const float inward[4] = {90, 0, 270, 180};
+        const int o = ((origin % 4) + 4) % 4;
+        centre = edges[o];
+        start = clockwise ? inward[o] + 90 : inward[o] - 90;
+        sweep = (clockwise ? -180.f : 180.f) * amount;
+        break;
+    }
+    case Image::FillMethod::Radial360: {
+        static const float starts[4] = {270, 0, 90, 180};
+        start = starts[((origin % 4) + 4) % 4];
+        sweep = (clockwise ? -360.f : 360.f) * amount;
+        break;
+    }
+    }
+    static thread_local std::vector<Vec2> fan;
+    radialFan(centre, start, sweep, fan);
+    for (std::size_t i = 1; i + 1 < fan.size(); ++i) {
+        const Vec2 p[3] = {fan[0], fan[i], fan[i + 1]};
+        for (const Vec2& q : p) {
+            const Vec2 s = f.at(q.x, q.y), t = tex(q);
+            vertices_.push_back({s.x, s.y, t.x, t.y, rgba});
+        }
+        batches_.back().count += 3;
+    }
+}
+
+void UiPainter::drawImage(const Image& image, const Frame& frame, Vec2 layoutSize, float unitScale, Color color,
+                          bool spansScreen) {
+    const Image::Type type = image.type();
+    const Sprite* sprite = image.sprite().get();
+    const TexRef* ref = spriteTexture(sprite, type == Image::Type::Tiled ? Wrap::Repeat : Wrap::Clamp);
+    const std::uint32_t rgba = pack(color);
+    Frame f = frame;
+    if (!ref) {
+        use(atlasTexture_);
+        const Vec2 w = whiteUv();
+        const float radius = options_.roundedRects && !spansScreen
+                                 ? options_.cornerRadius * unitScale * glm::length(f.ex) / std::max(layoutSize.x, 1e-3f)
+                                 : 0.f;
+        if (type != Image::Type::Filled) {
+            roundedRect(f, 0, 0, 1, 1, radius, rgba);
+        } else if (image.fillMethod() == Image::FillMethod::Horizontal || image.fillMethod() == Image::FillMethod::Vertical) {
+            // A bar: the filled part keeps the rounded ends.
+            const float a = image.fillAmount();
+            if (a <= 0.f) return;
+            const bool flip = image.fillOrigin() == 1;
+            if (image.fillMethod() == Image::FillMethod::Horizontal)
+                roundedRect(f, flip ? 1 - a : 0, 0, flip ? 1 : a, 1, radius, rgba);
+            else
+                roundedRect(f, 0, flip ? 1 - a : 0, 1, flip ? 1 : a, radius, rgba);
+        } else {
+            fill(image, f, false, w, w, rgba);
+        }
+        return;
+    }
+    use(ref->id);
+    if (type == Image::Type::Sliced && !ref->border.empty()) {
+        sliced(f, layoutSize, unitScale, *ref, rgba);
+        return;
+    }
+    if (image.preserveAspect() && (type == Image::Type::Simple || type == Image::Type::Filled)) {
+        Vec2 native = sprite->nativeSize;
+        if (native.x <= 0 || native.y <= 0) native = Vec2(float(sprite->texture->width), float(sprite->texture->height));
+        if (native.x > 0 && native.y > 0 && layoutSize.x > 0 && layoutSize.y > 0) {
+            const float want = native.x / native.y, have = layoutSize.x / layoutSize.y;
+            const Vec2 pivot = image.object().getComponent<RectTransform>()->pivot();
+            if (have > want) {
+                const float k = want / have;
+                f.origin += f.ex * ((1 - k) * pivot.x);
+                f.ex *= k;
+            } else if (have < want) {
+                const float k = have / want;
+                f.origin += f.ey * ((1 - k) * pivot.y);
+                f.ey *= k;
+            }
+        }
+    }
+    if (type == Image::Type::Filled) {
+        fill(image, f, true, Vec2(0, 0), Vec2(1, 1), rgba);
+        return;
+    }
+    Vec2 t1(1, 1);
+    if (type == Image::Type::Tiled) {
+        Vec2 native = sprite->nativeSize;
+        if (native.x > 0 && native.y > 0 && unitScale > 0) t1 = layoutSize / (native * unitScale);
+    }
+    quad(f, 0, 0, 1, 1, Vec2(0, 0), t1, rgba);
+}
+
+void UiPainter::drawText(const Text& text, const Frame& f, Vec2 layoutSize, float unitScale, float pixelRatio,
+                         Color color, bool pixelAligned, Vec2 topLeft) {
+    if (text.text().empty() || text.fontSize() <= 0) return;
+    TextLayouter::Params p;
+    p.pixelSize = std::max(1, int(std::lround(float(text.fontSize()) * unitScale * pixelRatio)));
+    p.unitScale = unitScale * pixelRatio;
+    p.width = layoutSize.x;
+    const int anchor = int(text.alignment());
+    p.align = anchor % 3;
+    p.lineSpacing = text.lineSpacing();
+    p.rich = text.richText();
+    p.bold = text.bold();
+    const TextBlock* block = layouter_.layout(text.text(), p);
+    if (!block || block->quads.empty()) return;
+    const int vertical = anchor / 3;
+    const float top = vertical == 0 ? 0.f : std::round((layoutSize.y - block->height) * (vertical == 1 ? 0.5f : 1.f));
+    use(atlasTexture_);
+    const float s = float(atlas_.size());
+    const float invW = 1.f / std::max(layoutSize.x, 1e-3f), invH = 1.f / std::max(layoutSize.y, 1e-3f);
+    const std::uint32_t plain = pack(color);
+    const auto emit = [&](float dx, float dy, bool shadow) {
+        const std::uint32_t shade = pack({0.f, 0.f, 0.f, 0.3f * color.a});
+        for (const GlyphQuad& q : block->quads) {
+            const std::uint32_t rgba =
+                shadow ? shade : (q.ownColor ? pack({q.color.r, q.color.g, q.color.b, q.color.a * color.a}) : plain);
+            const float x0 = q.x0 + dx, x1 = q.x1 + dx, y0 = top + q.y0 + dy, y1 = top + q.y1 + dy;
+            const float u0 = float(q.u0) / s, u1 = float(q.u1) / s, v0 = float(q.v0) / s, v1 = float(q.v1) / s;
+            Vec2 a, b, c, d; // top left, top right, bottom right, bottom left
+            if (pixelAligned) {
+                a = topLeft + Vec2(x0, -y0), b = topLeft + Vec2(x1, -y0), c = topLeft + Vec2(x1, -y1), d = topLeft + Vec2(x0, -y1);
+            } else {
+                a = f.at(x0 * invW, 1 - y0 * invH), b = f.at(x1 * invW, 1 - y0 * invH);
+                c = f.at(x1 * invW, 1 - y1 * invH), d = f.at(x0 * invW, 1 - y1 * invH);
+            }
+            const Vertex va{a.x, a.y, u0, v0, rgba}, vb{b.x, b.y, u1, v0, rgba}, vc{c.x, c.y, u1, v1, rgba},
+                vd{d.x, d.y, u0, v1, rgba};
+            vertices_.insert(vertices_.end(), {vd, vc, vb, vd, vb, va});
+        }
+        batches_.back().count += GLsizei(block->quads.size() * 6);
+    };
+    if (options_.textShadow && luminance(color) > 0.55f && color.a > 0.f) {
+        const float d = std::max(1.f, std::round(float(p.pixelSize) / 16.f));
+        emit(0.f, d, true);
+    }
+    emit(0.f, 0.f, false);
+}
+
+void UiPainter::build(const std::vector<UiSystem::DrawItem>& items, float sx, float sy, int width, int height) {
+    vertices_.clear();
+    batches_.clear();
+    stats_.drawn = 0;
+    for (const UiSystem::DrawItem& item : items) {
+        const Graphic* g = item.graphic;
+        if (!g || item.color.a <= 1.f / 512.f) continue;
+        const UiRect r{item.screenRect.x * sx, item.screenRect.y * sy, item.screenRect.width * sx,
+                       item.screenRect.height * sy};
+        if (r.width <= 0 || r.height <= 0 || r.x >= float(width) || r.y >= float(height) || r.x + r.width <= 0 ||
+            r.y + r.height <= 0)
+            continue;
+        const Object& o = g->object();
+        const RectTransform* rt = o.getComponent<RectTransform>();
+        if (!rt) continue;
+        const UiRect local = rt->localRect();
+        const float unitScale = rt->scaleFactor();
+        const Vec2 layoutSize = local.size() * unitScale * sx;
+        if (layoutSize.x <= 0 || layoutSize.y <= 0) continue;
+
+        bool rotated = false;
+        for (const Object* p = &o; p && !rotated; p = p->parent()) rotated = !identity(p->localRotation());
+        Frame f{{r.x, r.y}, {r.width, 0}, {0, r.height}};
+        if (rotated) {
+            // The corners through the transform; the bounding box is placed where screenRect says
+            // (it follows rectangles resized this frame, which the transform may not yet).
+            const Mat4 m = o.localToWorld();
+            const auto corner = [&](float x, float y) {
+                const Vec4 p = m * Vec4(x, y, 0, 1);
+                return Vec2(p.x * sx, p.y * sy);
+            };
+            const Vec2 ll = corner(local.x, local.y), lr = corner(local.x + local.width, local.y),
+                       ul = corner(local.x, local.y + local.height), ur = corner(local.x + local.width, local.y + local.height);
+            const Vec2 lo = glm::min(glm::min(ll, lr), glm::min(ul, ur));
+            f = {ll + (Vec2(r.x, r.y) - lo), lr - ll, ul - ll};
+        }
+        const std::size_t before = vertices_.size();
+        if (auto* image = dynamic_cast<const Image*>(g)) {
+            const bool spans = r.width >= float(width) * 0.99f || r.height >= float(height) * 0.99f;
+            drawImage(*image, f, layoutSize, unitScale * sx, item.color, spans);
+        } else if (auto* text = dynamic_cast<const Text*>(g)) {
+            const bool aligned = !rotated && std::fabs(r.width - layoutSize.x) < 0.01f && std::fabs(r.height - layoutSize.y) < 0.01f;
+            drawText(*text, f, layoutSize, unitScale, sx, item.color, aligned,
+                     Vec2(std::round(r.x), std::round(r.y + r.height)));
+        }
+        if (vertices_.size() > before) ++stats_.drawn;
+    }
+}
+
+void UiPainter::draw(const UiSystem& ui, int pixelWidth, int pixelHeight) {
+    if (!ok_ || pixelWidth <= 0 || pixelHeight <= 0) return;
+    fonts_.tick();
+    fonts_.trim(options_.fontFaces);
+    const std::vector<UiSystem::DrawItem> items = ui.drawList();
+    const Screen& screen = ui.screen();
+    const float sx = screen.width > 0 ? float(pixelWidth) / float(screen.width) : 1.f;
+    const float sy = screen.height > 0 ? float(pixelHeight) / float(screen.height) : 1.f;
+
+    // A frame whose glyphs did not fit empties the atlas and is built again; one that grew it is
+    // built again since coordinates made before are stale.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::uint64_t epoch = atlas_.epoch();
+        build(items, sx, sy, pixelWidth, pixelHeight);
+        if (layouter_.overflowed() && attempt < 2) {
+            atlas_.reset();
+            layouter_.atlasReset();
+            continue;
+        }
+        if (atlas_.epoch() == epoch) break;
+    }
+
+    stats_.graphics = items.size();
+    stats_.vertices = vertices_.size();
+    stats_.drawCalls = 0;
+    stats_.textLayouts = layouter_.cachedLayouts();
+    stats_.textQuads = layouter_.cachedQuads();
+    stats_.glyphs = layouter_.cachedGlyphs();
+    stats_.fontFaces = fonts_.openFaces();
+    stats_.atlasSize = atlas_.size();
+    stats_.atlasResets = atlas_.resets();
+    if (vertices_.empty()) return;
+
+    // What we change, to put back afterwards.
+    GLint viewport[4], program, vao, buffer, activeTexture, texture;
+    GLint srcRgb, dstRgb, srcAlpha, dstAlpha, eqRgb, eqAlpha;
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao);
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &buffer);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
+    glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+    glGetIntegerv(GL_BLEND_SRC_RGB, &srcRgb);
+    glGetIntegerv(GL_BLEND_DST_RGB, &dstRgb);
+    glGetIntegerv(GL_BLEND_SRC_ALPHA, &srcAlpha);
+    glGetIntegerv(GL_BLEND_DST_ALPHA, &dstAlpha);
+    glGetIntegerv(GL_BLEND_EQUATION_RGB, &eqRgb);
+    glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &eqAlpha);
+    const GLboolean blend = glIsEnabled(GL_BLEND), depth = glIsEnabled(GL_DEPTH_TEST), cull = glIsEnabled(GL_CULL_FACE),
+                    scissor = glIsEnabled(GL_SCISSOR_TEST), stencil = glIsEnabled(GL_STENCIL_TEST);
+
+    glViewport(0, 0, pixelWidth, pixelHeight);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glBlendEquation(GL_FUNC_ADD);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    atlas_.texture(); // the glyphs drawn into it while building
+    program_.use();
+    glUniform2f(uScreen_, float(pixelWidth), float(pixelHeight));
+    glUniform1i(uTexture_, 0);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    const std::size_t bytes = vertices_.size() * sizeof(Vertex);
+    if (bytes > vboBytes_) vboBytes_ = std::max(bytes, vboBytes_ * 2);
+    // Fresh storage each frame (orphaning last frame's) rather than wait for it to be drawn.
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vboBytes_), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), vertices_.data());
+    for (const Batch& b : batches_) {
+        if (!b.count) continue;
+        glBindTexture(GL_TEXTURE_2D, b.texture);
+        glDrawArrays(GL_TRIANGLES, b.first, b.count);
+        ++stats_.drawCalls;
+    }
+
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    glBlendFuncSeparate(GLenum(srcRgb), GLenum(dstRgb), GLenum(srcAlpha), GLenum(dstAlpha));
+    glBlendEquationSeparate(GLenum(eqRgb), GLenum(eqAlpha));
+    const auto restore = [](GLenum cap, GLboolean on) { on ? glEnable(cap) : glDisable(cap); };
+    restore(GL_BLEND, blend);
+    restore(GL_DEPTH_TEST, depth);
+    restore(GL_CULL_FACE, cull);
+    restore(GL_SCISSOR_TEST, scissor);
+    restore(GL_STENCIL_TEST, stencil);
+    glBindTexture(GL_TEXTURE_2D, GLuint(texture));
+    glActiveTexture(GLenum(activeTexture));
+    glBindBuffer(GL_ARRAY_BUFFER, GLuint(buffer));
+    glBindVertexArray(GLuint(vao));
+    glUseProgram(GLuint(program));
+}
+
+} // namespace platform::gl

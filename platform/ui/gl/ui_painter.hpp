@@ -1,0 +1,128 @@
+#pragma once
+// Draws the UI canvas over whatever the frame holds: every graphic of UiSystem::drawList, back to
+// front, in screen pixels. Images are their sprite times their draw colour (plain rounded
+// rectangles without one), with preserve-aspect, tiling and the horizontal, vertical and radial
+// fills; texts are SDL2_ttf glyphs (DejaVu Sans, with WenQuanYi Micro Hei for CJK characters the
+// Latin face lacks) kept in one atlas texture, laid out with wrapping, alignment, line spacing and
+// the <b>, <color> and <size> markup, white glyphs tinted by the text's draw colour and a soft
+// drop shadow under light texts. Rotated and scaled elements draw through their transform.
+//
+// Everything goes into one vertex buffer and is drawn in drawList order, one draw call each time
+// the texture changes (texts and plain rectangles share the atlas).
+//
+// GL state: draw() sets the viewport to the drawable, blending (source alpha, and alpha summed for
+// the destination), no depth, stencil, scissor or face culling, its own program, vertex array,
+// buffer and texture unit 0; it puts every one of these back as it found them. It draws into the
+// frame buffer that is bound. Needs a current GL 3.3 core context for its whole life.
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/render/gl/gl_util.hpp"
+#include "platform/ui/gl/font_set.hpp"
+#include "platform/ui/gl/glyph_atlas.hpp"
+#include "platform/ui/gl/sprite_borders.hpp"
+#include "platform/ui/gl/text_layout.hpp"
+#include "platform/ui/ui_system.hpp"
+
+namespace platform::gl {
+
+class UiPainter {
+public:
+    struct Options {
+        bool textShadow = true;       // under texts lighter than mid grey
+        bool roundedRects = true;     // plain rectangles (no sprite) that do not span the screen
+        float cornerRadius = 24.f;    // canvas units, at most half the shorter side
+        TextLayouter::Limits textCache{};
+        std::size_t fontFaces = 24;   // open faces kept between frames
+        int atlasSize = 1024;
+        int atlasMaxSize = 2048;
+    };
+    explicit UiPainter(FontFiles fonts = FontFiles::debianDefaults());
+    UiPainter(FontFiles fonts, Options options);
+    ~UiPainter();
+    UiPainter(const UiPainter&) = delete;
+    UiPainter& operator=(const UiPainter&) = delete;
+
+    // The GL program and buffers are ready. Texts also need textsOk().
+    bool ok() const { return ok_; }
+    // The Latin font could be read (else texts are skipped; said once in the log).
+    bool textsOk() const { return fonts_.ok(); }
+
+    // The 9-slice borders of the sprites (see sprite_borders.hpp), for images of type Sliced.
+    void spriteBorders(SpriteBorders borders);
+
+    // Draws `ui`'s draw list into a drawable of this many pixels (normally the UI screen's size;
+    // otherwise the screen is stretched to it).
+    void draw(const UiSystem& ui, int pixelWidth, int pixelHeight);
+
+    struct Stats {
+        std::size_t graphics = 0;    // in the draw list
+        std::size_t drawn = 0;       // that made vertices
+        std::size_t drawCalls = 0;
+        std::size_t vertices = 0;
+        std::size_t textLayouts = 0; // cached
+        std::size_t textQuads = 0;   // cached glyph quads
+        std::size_t glyphs = 0;      // known glyphs
+        std::size_t fontFaces = 0;   // open
+        int atlasSize = 0;
+        std::uint64_t atlasResets = 0;
+    };
+    // Figures of the last draw.
+    const Stats& stats() const { return stats_; }
+
+private:
+    struct Vertex {
+        float x, y, u, v;
+        std::uint32_t rgba;
+    };
+    struct Batch {
+        GLuint texture;
+        GLint first;
+        GLsizei count;
+    };
+    // Screen position of a point of the element given as fractions of its rectangle (u right, v up).
+    struct Frame {
+        Vec2 origin, ex, ey;
+        Vec2 at(float u, float v) const { return origin + ex * u + ey * v; }
+    };
+    struct TexRef {
+        std::weak_ptr<const Texture> texture;
+        GLuint id = 0; // 0: unreadable, drawn as a plain rectangle
+        int width = 0, height = 0;
+        SpriteBorder border;
+    };
+
+    void build(const std::vector<UiSystem::DrawItem>& items, float sx, float sy, int width, int height);
+    void drawImage(const Image& image, const Frame& f, Vec2 layoutSize, float unitScale, Color color, bool spansScreen);
+    void drawText(const Text& text, const Frame& f, Vec2 layoutSize, float unitScale, float pixelRatio, Color color,
+                  bool pixelAligned, Vec2 topLeft);
+    void quad(const Frame& f, float u0, float v0, float u1, float v1, Vec2 t0, Vec2 t1, std::uint32_t rgba);
+    void roundedRect(const Frame& f, float u0, float v0, float u1, float v1, float radiusPx, std::uint32_t rgba);
+    void fill(const Image& image, const Frame& f, bool flipV, Vec2 t0, Vec2 t1, std::uint32_t rgba);
+    void use(GLuint texture);
+    const TexRef* spriteTexture(const Sprite* sprite, Wrap wrap);
+    void sliced(const Frame& f, Vec2 layoutSize, float unitScale, const TexRef& tex, std::uint32_t rgba);
+    Vec2 whiteUv() const;
+
+    Options options_;
+    FontSet fonts_;
+    GlyphAtlas atlas_;
+    TextLayouter layouter_;
+    TextureCache textures_;
+    Program program_;
+    GLint uScreen_ = -1, uTexture_ = -1;
+    GLuint vao_ = 0, vbo_ = 0;
+    std::size_t vboBytes_ = 0;
+    bool ok_ = false;
+
+    std::vector<Vertex> vertices_;
+    std::vector<Batch> batches_;
+    GLuint atlasTexture_ = 0; // stands for the atlas while building (its id may be made at draw)
+    std::unordered_map<const Texture*, TexRef> texRefs_[2]; // clamped, repeated
+    SpriteBorders borders_;
+    Stats stats_;
+};
+
+} // namespace platform::gl
