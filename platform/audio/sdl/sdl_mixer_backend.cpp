@@ -1,0 +1,392 @@
+#include "platform/audio/sdl/sdl_mixer_backend.hpp"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/core/log.hpp"
+
+namespace platform {
+
+namespace {
+
+constexpr int kVoiceGroup = 1;
+constexpr int kOneShotGroup = 2;
+constexpr int kGrowBy = 4;
+constexpr int kBufferFrames = 1024; // ~23 ms at 44.1 kHz
+
+std::atomic<bool> deviceTaken{false};
+
+int mixVolume(float v) {
+    if (!std::isfinite(v)) return 0;
+    return int(std::lround(std::clamp(v, 0.f, 1.f) * float(MIX_MAX_VOLUME)));
+}
+
+struct ChunkFree {
+    void operator()(Mix_Chunk* c) const { Mix_FreeChunk(c); }
+};
+using ChunkPtr = std::unique_ptr<Mix_Chunk, ChunkFree>;
+
+// The fade of a stopped voice, run by the mixer's thread on that channel's samples before they
+// are mixed. SDL_mixer's own fades step the volume once per device buffer, which is itself a
+// click; this ramps every frame.
+struct Ramp {
+    std::atomic<int> remaining{0};
+    int length = 1;
+    int channels = 2;
+    bool active = false; // main thread only: a fade was started and the channel not yet freed
+
+    static void run(int, void* stream, int len, void* udata) {
+        auto* r = static_cast<Ramp*>(udata);
+        auto* s = static_cast<Sint16*>(stream);
+        const int frames = len / int(sizeof(Sint16)) / r->channels;
+        int left = r->remaining.load(std::memory_order_relaxed);
+        for (int f = 0; f < frames; ++f) {
+            const float g = left > 0 ? float(left) / float(r->length) : 0.f;
+            for (int c = 0; c < r->channels; ++c) {
+                Sint16& v = s[f * r->channels + c];
+                v = Sint16(float(v) * g);
+            }
+            if (left > 0) --left;
+        }
+        r->remaining.store(left, std::memory_order_relaxed);
+    }
+};
+
+} // namespace
+
+struct SdlMixerBackend::Impl {
+    struct Voice {
+        int channel = -1;
+        float volume = 1.f;
+    };
+
+    int deviceChannels = 2;
+    bool canRamp = false;
+    std::unordered_map<AudioSourceId, Voice> voices;
+    std::vector<AudioSourceId> oneShotOwner; // by channel; 0 for none
+    std::vector<std::uint64_t> startedAt;     // by channel: order of the last start
+    std::uint64_t starts = 0;
+    std::vector<bool> isVoiceChannel;
+    std::vector<std::unique_ptr<Ramp>> ramps;
+
+    // The clip cache, shared with the loading thread.
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    std::unordered_map<std::string, ChunkPtr> chunks; // null: the file could not be loaded
+    std::deque<std::string> queue;
+    std::unordered_set<std::string> queued;
+    bool quit = false;
+    std::thread worker;
+    std::size_t mainLoads = 0;
+
+    ~Impl() {
+        {
+            std::lock_guard lock(mutex);
+            quit = true;
+        }
+        wake.notify_all();
+        if (worker.joinable()) worker.join();
+        // Channels first (they point into the chunks), then the chunks, then the device.
+        Mix_HaltChannel(-1);
+        chunks.clear();
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        deviceTaken = false;
+    }
+
+    int channelCount() const { return int(isVoiceChannel.size()); }
+
+    void addChannels(int count, bool voice) {
+        const int first = channelCount();
+        Mix_AllocateChannels(first + count);
+        for (int ch = first; ch < first + count; ++ch) {
+            Mix_GroupChannel(ch, voice ? kVoiceGroup : kOneShotGroup);
+            isVoiceChannel.push_back(voice);
+            oneShotOwner.push_back(0);
+            startedAt.push_back(0);
+            auto ramp = std::make_unique<Ramp>();
+            ramp->channels = deviceChannels;
+            ramp->length = std::max(1, int(kStopRampSeconds * kFrequency));
+            ramps.push_back(std::move(ramp));
+        }
+    }
+
+    static ChunkPtr load(const std::string& file) {
+        ChunkPtr chunk(Mix_LoadWAV(file.c_str()));
+        if (!chunk) Log::error(cat("audio: cannot load '", file, "': ", Mix_GetError(), "; it stays silent"));
+        else if (chunk->alen == 0) {
+            Log::error(cat("audio: '", file, "' holds no sound; it stays silent"));
+            chunk.reset();
+        }
+        return chunk;
+    }
+
+    // Decodes on the worker thread. Mix_LoadWAV only reads the device format fixed at open and
+    // touches no channel, so it may run beside the mixer's and the main thread's calls.
+    void runWorker() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            wake.wait(lock, [&] { return quit || !queue.empty(); });
+            if (quit) return;
+            std::string file = std::move(queue.front());
+            queue.pop_front();
+            if (chunks.count(file)) {
+                queued.erase(file);
+                continue;
+            }
+            lock.unlock();
+            ChunkPtr chunk = load(file);
+            lock.lock();
+            queued.erase(file);
+            chunks.try_emplace(file, std::move(chunk)); // the main thread may have loaded it meanwhile
+        }
+    }
+
+    Mix_Chunk* chunkFor(const AudioClip& clip) {
+        if (clip.file.empty()) {
+            Log::error(cat("audio: clip '", clip.name, "' has no file; not played"));
+            return nullptr;
+        }
+        {
+            std::lock_guard lock(mutex);
+            if (auto it = chunks.find(clip.file); it != chunks.end()) return it->second.get();
+        }
+        ChunkPtr chunk = load(clip.file);
+        std::lock_guard lock(mutex);
+        ++mainLoads;
+        auto [it, added] = chunks.try_emplace(clip.file, std::move(chunk));
+        return it->second.get();
+    }
+
+    bool fadeDone(int ch) const { return ramps[std::size_t(ch)]->remaining.load(std::memory_order_relaxed) == 0; }
+
+    void halt(int ch) {
+        Mix_HaltChannel(ch);
+        ramps[std::size_t(ch)]->active = false;
+    }
+
+    // Silences a channel without a click: a ramp when it is audible, at once otherwise.
+    void release(int ch) {
+        Ramp& r = *ramps[std::size_t(ch)];
+        if (r.active) return;
+        if (!canRamp || !Mix_Playing(ch) || Mix_Paused(ch) || Mix_Volume(ch, -1) == 0) {
+            halt(ch);
+            return;
+        }
+        r.remaining.store(r.length, std::memory_order_relaxed);
+        if (Mix_RegisterEffect(ch, &Ramp::run, nullptr, &r) == 0) {
+            halt(ch);
+            return;
+        }
+        r.active = true;
+    }
+
+    // Channels whose fade has ended are halted; a fade that the mixer is not running (a stalled
+    // device) is not waited on for ever when the channel is needed.
+    void reap(bool force) {
+        for (int ch = 0; ch < channelCount(); ++ch) {
+            Ramp& r = *ramps[std::size_t(ch)];
+            if (!r.active) continue;
+            if (!Mix_Playing(ch)) r.active = false;
+            else if (force || fadeDone(ch)) halt(ch);
+        }
+    }
+
+    bool ownedByVoice(int ch) const {
+        for (const auto& [id, v] : voices)
+            if (v.channel == ch) return true;
+        return false;
+    }
+
+    int freeVoiceChannel() {
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int ch = 0; ch < channelCount(); ++ch)
+                if (isVoiceChannel[std::size_t(ch)] && !Mix_Playing(ch) && !ramps[std::size_t(ch)]->active && !ownedByVoice(ch))
+                    return ch;
+            // A voice whose clip ran out holds its channel for nothing: let it go.
+            std::erase_if(voices, [](const auto& kv) { return !Mix_Playing(kv.second.channel); });
+            reap(pass == 1);
+        }
+        const int first = channelCount();
+        addChannels(kGrowBy, true);
+        return first;
+    }
+
+    int freeOneShotChannel() {
+        int ch = Mix_GroupAvailable(kOneShotGroup);
+        if (ch >= 0 && !ramps[std::size_t(ch)]->active) return ch;
+        reap(false);
+        ch = Mix_GroupAvailable(kOneShotGroup);
+        if (ch >= 0) return ch;
+        // All busy: the sound that started first gives way. (Mix_GroupOldest goes by milliseconds
+        // and, among sounds started in the same one, picks the newest.)
+        ch = -1;
+        for (int c = 0; c < channelCount(); ++c)
+            if (!isVoiceChannel[std::size_t(c)] && (ch < 0 || startedAt[std::size_t(c)] < startedAt[std::size_t(ch)])) ch = c;
+        halt(ch);
+        return ch;
+    }
+};
+
+SdlMixerBackend::SdlMixerBackend(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+SdlMixerBackend::~SdlMixerBackend() = default;
+
+std::unique_ptr<SdlMixerBackend> SdlMixerBackend::create() {
+    if (deviceTaken.exchange(true)) {
+        Log::error("audio: the sound device is already open in this process; no second mixer");
+        return nullptr;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        Log::warning(cat("audio: no sound device (", SDL_GetError(), "); the game plays silently"));
+        deviceTaken = false;
+        return nullptr;
+    }
+    if (Mix_OpenAudio(kFrequency, AUDIO_S16SYS, 2, kBufferFrames) != 0) {
+        Log::warning(cat("audio: no sound device (", Mix_GetError(), "); the game plays silently"));
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        deviceTaken = false;
+        return nullptr;
+    }
+    auto impl = std::make_unique<Impl>();
+    int freq = 0, channels = 0;
+    Uint16 format = 0;
+    Mix_QuerySpec(&freq, &format, &channels);
+    impl->deviceChannels = std::max(channels, 1);
+    impl->canRamp = format == AUDIO_S16SYS;
+    impl->addChannels(kVoiceChannels, true);
+    impl->addChannels(kChannels - kVoiceChannels, false);
+    Log::info(cat("audio: sound device open, ", freq, " Hz, ", channels, " channels"));
+    return std::unique_ptr<SdlMixerBackend>(new SdlMixerBackend(std::move(impl)));
+}
+
+void SdlMixerBackend::play(AudioSourceId source, const AudioClip& clip, float volume, bool loop) {
+    Impl& m = *impl_;
+    // The old clip goes whether or not the new one can play: the source asked for a new one.
+    if (auto it = m.voices.find(source); it != m.voices.end()) {
+        m.release(it->second.channel);
+        m.voices.erase(it);
+    }
+    Mix_Chunk* chunk = m.chunkFor(clip);
+    if (!chunk) return;
+    const int ch = m.freeVoiceChannel();
+    Mix_Volume(ch, mixVolume(volume));
+    if (Mix_PlayChannel(ch, chunk, loop ? -1 : 0) < 0) {
+        Log::error(cat("audio: cannot play '", clip.name, "': ", Mix_GetError()));
+        return;
+    }
+    m.voices[source] = {ch, volume};
+}
+
+void SdlMixerBackend::stop(AudioSourceId source) {
+    Impl& m = *impl_;
+    if (auto it = m.voices.find(source); it != m.voices.end()) {
+        m.release(it->second.channel);
+        m.voices.erase(it);
+    }
+    for (int ch = 0; ch < m.channelCount(); ++ch)
+        if (m.oneShotOwner[std::size_t(ch)] == source) {
+            if (Mix_Playing(ch)) m.release(ch);
+            m.oneShotOwner[std::size_t(ch)] = 0;
+        }
+}
+
+void SdlMixerBackend::pause(AudioSourceId source) {
+    if (auto it = impl_->voices.find(source); it != impl_->voices.end()) Mix_Pause(it->second.channel);
+}
+
+void SdlMixerBackend::resume(AudioSourceId source) {
+    if (auto it = impl_->voices.find(source); it != impl_->voices.end()) Mix_Resume(it->second.channel);
+}
+
+void SdlMixerBackend::setVolume(AudioSourceId source, float volume) {
+    if (auto it = impl_->voices.find(source); it != impl_->voices.end()) {
+        it->second.volume = volume;
+        Mix_Volume(it->second.channel, mixVolume(volume));
+    }
+}
+
+void SdlMixerBackend::playOneShot(AudioSourceId source, const AudioClip& clip, float volume) {
+    Impl& m = *impl_;
+    Mix_Chunk* chunk = m.chunkFor(clip);
+    if (!chunk) return;
+    const int ch = m.freeOneShotChannel();
+    Mix_Volume(ch, mixVolume(volume));
+    if (Mix_PlayChannel(ch, chunk, 0) < 0) {
+        Log::error(cat("audio: cannot play '", clip.name, "': ", Mix_GetError()));
+        return;
+    }
+    m.oneShotOwner[std::size_t(ch)] = source;
+    m.startedAt[std::size_t(ch)] = ++m.starts;
+}
+
+void SdlMixerBackend::update() { impl_->reap(false); }
+
+void SdlMixerBackend::preload(const std::vector<std::string>& files) {
+    Impl& m = *impl_;
+    {
+        std::lock_guard lock(m.mutex);
+        for (const auto& f : files) {
+            if (f.empty() || m.chunks.count(f) || m.queued.count(f)) continue;
+            m.queued.insert(f);
+            m.queue.push_back(f);
+        }
+        if (m.queue.empty()) return;
+    }
+    if (!m.worker.joinable()) m.worker = std::thread([&m] { m.runWorker(); });
+    m.wake.notify_one();
+}
+
+std::size_t SdlMixerBackend::pendingLoads() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->queued.size();
+}
+
+std::size_t SdlMixerBackend::mainThreadLoads() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->mainLoads;
+}
+
+std::vector<std::string> SdlMixerBackend::findClipFiles(const std::vector<std::string>& dirs) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> files;
+    for (const auto& dir : dirs) {
+        std::error_code ec;
+        if (!fs::is_directory(dir, ec)) continue;
+        for (fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
+             !ec && it != end; it.increment(ec)) {
+            if (!it->is_regular_file(ec)) continue;
+            const auto ext = it->path().extension().string();
+            if (ext == ".wav" || ext == ".ogg") files.push_back(it->path().string());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+int SdlMixerBackend::voiceChannel(AudioSourceId source) const {
+    auto it = impl_->voices.find(source);
+    return it == impl_->voices.end() ? -1 : it->second.channel;
+}
+
+std::vector<int> SdlMixerBackend::oneShotChannels(AudioSourceId source) const {
+    std::vector<int> out;
+    for (int ch = 0; ch < impl_->channelCount(); ++ch)
+        if (impl_->oneShotOwner[std::size_t(ch)] == source && Mix_Playing(ch) && !impl_->ramps[std::size_t(ch)]->active)
+            out.push_back(ch);
+    return out;
+}
+
+int SdlMixerBackend::channelCount() const { return impl_->channelCount(); }
+
+} // namespace platform
