@@ -1,5 +1,9 @@
 // orchard-run: the game's executable.
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -13,8 +17,10 @@
 #include "game/manager/m_scene_manager.hpp"
 #include "game/script/scenario_runner.hpp"
 #include "platform/core/engine.hpp"
+#include "platform/core/frame_stats.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/resources.hpp"
+#include "platform/desktop/desktop_runner.hpp"
 #include "platform/headless/headless.hpp"
 
 using namespace platform;
@@ -22,6 +28,8 @@ using namespace platform;
 namespace {
 
 constexpr std::uint64_t kDefaultHeadlessFrames = 600;
+// With no display, the game shows what it can do headless: the bot plays this many levels.
+constexpr std::uint64_t kFallbackLevels = 3;
 // A level the bot cannot finish in this much game time is given up on (a layout with no end line
 // would otherwise run for ever).
 constexpr double kLevelTimeLimit = 600.0;
@@ -31,7 +39,19 @@ int validate(orchard::App& app) {
     return problems == 0 ? 0 : 1;
 }
 
-int runScript(orchard::App& app, const std::string& file) {
+// Each frame of a headless run timed, for --stats (a window times its own).
+struct TimedFrames {
+    FrameStats stats;
+    std::function<void()> frame(Engine& engine) {
+        return [this, &engine] {
+            const auto start = std::chrono::steady_clock::now();
+            engine.step(scenario::kFrameSeconds);
+            stats.add(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        };
+    }
+};
+
+int runScript(orchard::App& app, const std::string& file, DesktopRunner* window, TimedFrames& timed) {
     std::ifstream in;
     std::istream* source = &std::cin;
     if (file != "-") {
@@ -44,6 +64,13 @@ int runScript(orchard::App& app, const std::string& file) {
     }
     autoplay::AutoplayBot bot(*app.engine);
     scenario::ScenarioRunner runner(*app.engine, std::cout, &app.stores->preferences, &bot);
+    if (window) {
+        runner.host({[window] { window->frame(scenario::kFrameSeconds); },
+                     [window](const std::string& path, std::string& why) { return window->screenshot(path, why); },
+                     [window] { return window->finished(); }});
+    } else {
+        runner.host({timed.frame(*app.engine), {}, {}});
+    }
     std::string error;
     if (!runner.run(*source, error)) {
         std::fprintf(stderr, "orchard-run: %s: %s\n", file == "-" ? "standard input" : file.c_str(), error.c_str());
@@ -52,9 +79,14 @@ int runScript(orchard::App& app, const std::string& file) {
     return 0;
 }
 
-int runAutoplay(orchard::App& app, std::uint64_t levels) {
+int runAutoplay(orchard::App& app, std::uint64_t levels, DesktopRunner* window, TimedFrames& timed) {
     autoplay::AutoplayBot bot(*app.engine);
-    const auto r = autoplay::playLevels(*app.engine, bot, levels, std::cout, kLevelTimeLimit);
+    std::function<void()> frame = timed.frame(*app.engine);
+    if (window) frame = [window, &app] {
+        window->frame(scenario::kFrameSeconds);
+        if (window->finished()) app.engine->requestQuit();
+    };
+    const auto r = autoplay::playLevels(*app.engine, bot, levels, std::cout, kLevelTimeLimit, frame);
     if (r.stuck) {
         std::fprintf(stderr, "orchard-run: a level did not end within %.0f s of game time\n", kLevelTimeLimit);
         return 1;
@@ -90,24 +122,53 @@ int main(int argc, char** argv) {
     if (opt.validateAssets) {
         rc = validate(*app);
     } else {
-        if (!opt.headless) Log::warning("this build has no desktop window yet; running headless");
-        orchard::startGame(*app);
         Engine& engine = *app->engine;
+        std::unique_ptr<DesktopRunner> window;
+        bool autoplay = opt.autoplay;
+        std::optional<std::uint64_t> levels = opt.levels;
+        if (!opt.headless) {
+            WindowOptions w;
+            w.title = app->settings.text("product_name", w.title);
+            w.iconFile = engine.resources().locate("Icon/orchard_run", {".png"}).value_or("");
+            std::string why;
+            window = DesktopRunner::create(engine, w, why);
+            if (!window && !opt.script) {
+                std::fprintf(stderr, "orchard-run: %s; running headless with the bot playing %llu levels instead\n",
+                             why.c_str(), static_cast<unsigned long long>(kFallbackLevels));
+                autoplay = true;
+                if (!levels && !opt.frames) levels = kFallbackLevels;
+            } else if (!window) {
+                std::fprintf(stderr, "orchard-run: %s; running the scenario headless\n", why.c_str());
+            }
+        }
+        orchard::startGame(*app);
+        TimedFrames timed;
         if (opt.script) {
-            rc = runScript(*app, *opt.script);
-        } else if (opt.autoplay && opt.levels) {
-            rc = runAutoplay(*app, *opt.levels);
+            rc = runScript(*app, *opt.script, window.get(), timed);
+        } else if (autoplay && levels) {
+            rc = runAutoplay(*app, *levels, window.get(), timed);
         } else {
             autoplay::AutoplayBot bot(engine);
-            bot.enabled(opt.autoplay);
-            const std::uint64_t frames = opt.frames.value_or(kDefaultHeadlessFrames);
+            bot.enabled(autoplay);
+            auto headlessFrame = timed.frame(engine);
+            // A window runs until it is closed unless a number of frames was asked for.
+            const std::uint64_t frames = opt.frames.value_or(window ? UINT64_MAX : kDefaultHeadlessFrames);
             std::uint64_t ran = 0;
-            for (; ran < frames && !engine.quitRequested(); ++ran) {
+            for (; ran < frames && !engine.quitRequested() && !(window && window->finished()); ++ran) {
                 bot.beforeFrame();
-                engine.step(scenario::kFrameSeconds);
+                if (window)
+                    window->frame();
+                else
+                    headlessFrame();
             }
             Log::info(cat("orchard-run: ran ", ran, " frames, ", engine.time(), " s of game time"));
         }
+        if (opt.stats) {
+            FrameSummary s = window ? window->stats().summary() : timed.stats.summary();
+            std::printf("orchard-run: %s\n", FrameStats::format(s).c_str());
+            std::fflush(stdout);
+        }
+        window.reset();
     }
     app.reset();
     Log::setFile("");

@@ -31,6 +31,8 @@ double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(
 
 double msSinceProcessStart() { return secondsSince(processStart) * 1000.0; }
 
+DesktopRunner::DesktopRunner(Engine& engine) : engine_(engine) {}
+
 std::unique_ptr<DesktopRunner> DesktopRunner::create(Engine& engine, const WindowOptions& options, std::string& why) {
     auto window = DesktopWindow::open(options, why);
     if (!window) return nullptr;
@@ -49,6 +51,8 @@ std::unique_ptr<DesktopRunner> DesktopRunner::create(Engine& engine, const Windo
     r->applySize();
 
     if (auto device = SdlMixerBackend::create()) {
+        // Decoded on the mixer's worker while the loading screen runs, so no clip stalls a frame.
+        device->preload(SdlMixerBackend::findClipFiles(engine.resources().roots()));
         engine.system<AudioSystem>().setBackend(std::move(device));
         r->hasAudio_ = true;
     }

@@ -54,7 +54,7 @@ public:
     void shake(double milliseconds);
 
 private:
-    explicit DesktopRunner(Engine& engine) : engine_(engine) {}
+    explicit DesktopRunner(Engine& engine);
     void pollEvents();
     void applySize();
     void drawOverlay();
