@@ -50,18 +50,27 @@ std::unique_ptr<DesktopRunner> DesktopRunner::create(Engine& engine, const Windo
     if (!r->painter_->ok()) Log::error("the UI painter could not start; the screens will not be drawn");
     r->applySize();
 
-    if (auto device = SdlMixerBackend::create()) {
-        // Decoded on the mixer's worker while the loading screen runs, so no clip stalls a frame.
-        device->preload(SdlMixerBackend::findClipFiles(engine.resources().roots()));
-        engine.system<AudioSystem>().setBackend(std::move(device));
-        r->hasAudio_ = true;
-    }
+    // Finding out that there is no sound device can take a tenth of a second (ALSA probing):
+    // the device is opened beside the first frames and taken over once it answers.
+    r->audioOpening_ = std::async(std::launch::async, [] { return SdlMixerBackend::create(); });
     DesktopRunner* self = r.get();
     Vibrator::systemService().setListener([self](const VibrationCall& c) { self->shake(double(c.milliseconds)); });
     return r;
 }
 
+void DesktopRunner::adoptAudio(bool wait) {
+    if (!audioOpening_.valid()) return;
+    if (!wait && audioOpening_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    std::unique_ptr<SdlMixerBackend> device = audioOpening_.get();
+    if (!device || wait) return; // shutting down: it closes again here
+    // Decoded on the mixer's worker while the loading screen runs, so no clip stalls a frame.
+    device->preload(SdlMixerBackend::findClipFiles(engine_.resources().roots()));
+    engine_.system<AudioSystem>().setBackend(std::move(device));
+    hasAudio_ = true;
+}
+
 DesktopRunner::~DesktopRunner() {
+    adoptAudio(true);
     waitForWrites();
     Vibrator::systemService().setListener(nullptr);
     // Everything that holds GL objects or sound chunks goes while the context and device exist.
@@ -131,6 +140,7 @@ void DesktopRunner::frame(std::optional<float> seconds) {
     lastFrame_ = start;
     started_ = true;
 
+    adoptAudio(false);
     pollEvents();
     updateShake(secondsSince(processStart));
     engine_.step(dt); // the scene is drawn at the end of the step

@@ -18,6 +18,8 @@
 
 namespace platform {
 
+class SdlMixerBackend;
+
 namespace gl {
 class SceneRenderer;
 class UiPainter;
@@ -55,6 +57,8 @@ public:
 
 private:
     explicit DesktopRunner(Engine& engine);
+    // Takes the sound device over once it is open (`wait`: shutting down, close it instead).
+    void adoptAudio(bool wait);
     void pollEvents();
     void applySize();
     void drawOverlay();
@@ -68,6 +72,7 @@ private:
     std::unique_ptr<gl::UiPainter> painter_;
     FrameStats stats_;
     std::vector<std::pair<std::string, std::future<bool>>> writers_; // PNG files being written
+    std::future<std::unique_ptr<SdlMixerBackend>> audioOpening_;
     std::chrono::steady_clock::time_point lastFrame_{};
     bool started_ = false;
     bool closed_ = false;
