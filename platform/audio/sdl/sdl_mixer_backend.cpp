@@ -10,7 +10,6 @@
 #include <deque>
 #include <filesystem>
 #include <mutex>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -66,14 +65,9 @@ struct Ramp {
 } // namespace
 
 struct SdlMixerBackend::Impl {
-    struct Voice {
-        int channel = -1;
-        float volume = 1.f;
-    };
-
     int deviceChannels = 2;
     bool canRamp = false;
-    std::unordered_map<AudioSourceId, Voice> voices;
+    std::unordered_map<AudioSourceId, int> voices; // source -> channel of its voice
     std::vector<AudioSourceId> oneShotOwner; // by channel; 0 for none
     std::vector<std::uint64_t> startedAt;     // by channel: order of the last start
     std::uint64_t starts = 0;
@@ -87,7 +81,9 @@ struct SdlMixerBackend::Impl {
     std::deque<std::string> queue;
     std::unordered_set<std::string> queued;
     bool quit = false;
-    std::thread worker;
+    // An SDL thread rather than a std::thread: SDL frees the per-thread error text of its own
+    // threads only.
+    SDL_Thread* worker = nullptr;
     std::size_t mainLoads = 0;
 
     ~Impl() {
@@ -96,7 +92,7 @@ struct SdlMixerBackend::Impl {
             quit = true;
         }
         wake.notify_all();
-        if (worker.joinable()) worker.join();
+        if (worker) SDL_WaitThread(worker, nullptr);
         // Channels first (they point into the chunks), then the chunks, then the device.
         Mix_HaltChannel(-1);
         chunks.clear();
@@ -122,34 +118,55 @@ struct SdlMixerBackend::Impl {
         }
     }
 
-    static ChunkPtr load(const std::string& file) {
-        ChunkPtr chunk(Mix_LoadWAV(file.c_str()));
-        if (!chunk) Log::error(cat("audio: cannot load '", file, "': ", Mix_GetError(), "; it stays silent"));
-        else if (chunk->alen == 0) {
+    // One decode at a time, taken before `mutex` by both threads: a WAV decode touches nothing
+    // shared, but other formats go through SDL_mixer's decoder table, which sets itself up on
+    // first use without a lock. Decoding reads only the device format fixed at open and touches
+    // no channel, so it may run beside the mixer's and the main thread's calls.
+    std::mutex decoding;
+
+    static ChunkPtr decode(const std::string& file) {
+        // The file is opened and closed here rather than by Mix_LoadWAV: SDL_mixer 2.6 leaks its
+        // reader when the file is empty or of an unknown kind.
+        ChunkPtr chunk;
+        if (SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb")) {
+            chunk.reset(Mix_LoadWAV_RW(rw, 0));
+            SDL_RWclose(rw);
+        }
+        if (!chunk) {
+            Log::error(cat("audio: cannot load '", file, "': ", Mix_GetError(), "; it stays silent"));
+        } else if (chunk->alen == 0) {
             Log::error(cat("audio: '", file, "' holds no sound; it stays silent"));
             chunk.reset();
         }
         return chunk;
     }
 
-    // Decodes on the worker thread. Mix_LoadWAV only reads the device format fixed at open and
-    // touches no channel, so it may run beside the mixer's and the main thread's calls.
+    // Decodes `file` unless it is known already; true when this call decoded it.
+    bool loadOnce(const std::string& file) {
+        std::lock_guard one(decoding);
+        {
+            std::lock_guard lock(mutex);
+            if (chunks.count(file)) return false;
+        }
+        ChunkPtr chunk = decode(file);
+        std::lock_guard lock(mutex);
+        chunks.emplace(file, std::move(chunk));
+        return true;
+    }
+
     void runWorker() {
-        std::unique_lock lock(mutex);
         for (;;) {
-            wake.wait(lock, [&] { return quit || !queue.empty(); });
-            if (quit) return;
-            std::string file = std::move(queue.front());
-            queue.pop_front();
-            if (chunks.count(file)) {
-                queued.erase(file);
-                continue;
+            std::string file;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [&] { return quit || !queue.empty(); });
+                if (quit) return;
+                file = std::move(queue.front());
+                queue.pop_front();
             }
-            lock.unlock();
-            ChunkPtr chunk = load(file);
-            lock.lock();
+            loadOnce(file);
+            std::lock_guard lock(mutex);
             queued.erase(file);
-            chunks.try_emplace(file, std::move(chunk)); // the main thread may have loaded it meanwhile
         }
     }
 
@@ -162,11 +179,11 @@ struct SdlMixerBackend::Impl {
             std::lock_guard lock(mutex);
             if (auto it = chunks.find(clip.file); it != chunks.end()) return it->second.get();
         }
-        ChunkPtr chunk = load(clip.file);
+        // Played before the preload reached it (or never preloaded): read now.
+        const bool decoded = loadOnce(clip.file);
         std::lock_guard lock(mutex);
-        ++mainLoads;
-        auto [it, added] = chunks.try_emplace(clip.file, std::move(chunk));
-        return it->second.get();
+        mainLoads += decoded;
+        return chunks.at(clip.file).get();
     }
 
     bool fadeDone(int ch) const { return ramps[std::size_t(ch)]->remaining.load(std::memory_order_relaxed) == 0; }
@@ -204,8 +221,8 @@ struct SdlMixerBackend::Impl {
     }
 
     bool ownedByVoice(int ch) const {
-        for (const auto& [id, v] : voices)
-            if (v.channel == ch) return true;
+        for (const auto& [id, voice] : voices)
+            if (voice == ch) return true;
         return false;
     }
 
@@ -215,7 +232,7 @@ struct SdlMixerBackend::Impl {
                 if (isVoiceChannel[std::size_t(ch)] && !Mix_Playing(ch) && !ramps[std::size_t(ch)]->active && !ownedByVoice(ch))
                     return ch;
             // A voice whose clip ran out holds its channel for nothing: let it go.
-            std::erase_if(voices, [](const auto& kv) { return !Mix_Playing(kv.second.channel); });
+            std::erase_if(voices, [](const auto& kv) { return !Mix_Playing(kv.second); });
             reap(pass == 1);
         }
         const int first = channelCount();
@@ -274,7 +291,7 @@ void SdlMixerBackend::play(AudioSourceId source, const AudioClip& clip, float vo
     Impl& m = *impl_;
     // The old clip goes whether or not the new one can play: the source asked for a new one.
     if (auto it = m.voices.find(source); it != m.voices.end()) {
-        m.release(it->second.channel);
+        m.release(it->second);
         m.voices.erase(it);
     }
     Mix_Chunk* chunk = m.chunkFor(clip);
@@ -285,13 +302,13 @@ void SdlMixerBackend::play(AudioSourceId source, const AudioClip& clip, float vo
         Log::error(cat("audio: cannot play '", clip.name, "': ", Mix_GetError()));
         return;
     }
-    m.voices[source] = {ch, volume};
+    m.voices[source] = ch;
 }
 
 void SdlMixerBackend::stop(AudioSourceId source) {
     Impl& m = *impl_;
     if (auto it = m.voices.find(source); it != m.voices.end()) {
-        m.release(it->second.channel);
+        m.release(it->second);
         m.voices.erase(it);
     }
     for (int ch = 0; ch < m.channelCount(); ++ch)
@@ -302,18 +319,15 @@ void SdlMixerBackend::stop(AudioSourceId source) {
 }
 
 void SdlMixerBackend::pause(AudioSourceId source) {
-    if (auto it = impl_->voices.find(source); it != impl_->voices.end()) Mix_Pause(it->second.channel);
+    if (auto it = impl_->voices.find(source); it != impl_->voices.end()) Mix_Pause(it->second);
 }
 
 void SdlMixerBackend::resume(AudioSourceId source) {
-    if (auto it = impl_->voices.find(source); it != impl_->voices.end()) Mix_Resume(it->second.channel);
+    if (auto it = impl_->voices.find(source); it != impl_->voices.end()) Mix_Resume(it->second);
 }
 
 void SdlMixerBackend::setVolume(AudioSourceId source, float volume) {
-    if (auto it = impl_->voices.find(source); it != impl_->voices.end()) {
-        it->second.volume = volume;
-        Mix_Volume(it->second.channel, mixVolume(volume));
-    }
+    if (auto it = impl_->voices.find(source); it != impl_->voices.end()) Mix_Volume(it->second, mixVolume(volume));
 }
 
 void SdlMixerBackend::playOneShot(AudioSourceId source, const AudioClip& clip, float volume) {
@@ -343,7 +357,22 @@ void SdlMixerBackend::preload(const std::vector<std::string>& files) {
         }
         if (m.queue.empty()) return;
     }
-    if (!m.worker.joinable()) m.worker = std::thread([&m] { m.runWorker(); });
+    if (!m.worker) {
+        m.worker = SDL_CreateThread(
+            [](void* impl) {
+                static_cast<Impl*>(impl)->runWorker();
+                return 0;
+            },
+            "clip loader", &m);
+        if (!m.worker) {
+            // Without a thread each clip is read when first played, as if never preloaded.
+            Log::warning(cat("audio: no loading thread (", SDL_GetError(), "); clips load when first played"));
+            std::lock_guard lock(m.mutex);
+            m.queue.clear();
+            m.queued.clear();
+            return;
+        }
+    }
     m.wake.notify_one();
 }
 
@@ -376,7 +405,7 @@ std::vector<std::string> SdlMixerBackend::findClipFiles(const std::vector<std::s
 
 int SdlMixerBackend::voiceChannel(AudioSourceId source) const {
     auto it = impl_->voices.find(source);
-    return it == impl_->voices.end() ? -1 : it->second.channel;
+    return it == impl_->voices.end() ? -1 : it->second;
 }
 
 std::vector<int> SdlMixerBackend::oneShotChannels(AudioSourceId source) const {

@@ -408,6 +408,21 @@ TEST_F(Device, ClosesCleanlyWhilePlayingFadingAndLoading) {
     EXPECT_EQ(Mix_Playing(mixer->voiceChannel(1)), 1);
 }
 
+// The window may shut SDL down before the engine lets go of its sound.
+TEST_F(Device, OutlivesSdlShuttingDownFirst) {
+    const AudioClip music = tone("music", 1.0);
+    mixer->play(1, music, 1.f, true);
+    mixer->playOneShot(1, music, 1.f);
+    mixer->stop(1);
+    SDL_Quit();
+    mixer->update();
+    mixer.reset();
+    mixer = SdlMixerBackend::create();
+    ASSERT_NE(mixer, nullptr);
+    mixer->play(1, music, 1.f, true);
+    EXPECT_EQ(Mix_Playing(mixer->voiceChannel(1)), 1);
+}
+
 TEST(SdlMixerDevice, NoUsableDeviceGivesNullAfterOneLine) {
     const char* before = std::getenv("SDL_AUDIODRIVER");
     const std::string saved = before ? before : "";
