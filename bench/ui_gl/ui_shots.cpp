@@ -1,10 +1,10 @@
 // Pictures of the real screens as the UI painter draws them, for looking at while working on the
-// layout or the painter (not shipped): boots the game headless as orchard-run does, draws its UI
-// into a hidden 540×960 GL context over a plain sky colour (the 3D view is not drawn here) and
-// writes the frames a scenario names.
+// layout or the painter (not shipped): boots the game headless as orchard-run does, draws the 3D
+// view and the UI into a hidden 540×960 GL context and writes the frames a scenario names.
 //
-//   ui_shots OUT_DIR [SCENARIO_FILE]
+//   ui_shots [--flat] OUT_DIR [SCENARIO_FILE]
 //
+// --flat leaves the 3D view out (the UI over a plain sky colour).
 // Without a file it runs a tour: the loading screen, the home screen, the HUD in a run, the
 // revive offer, the end screen after a failure and after a win. "screenshot NAME.png" writes
 // OUT_DIR/NAME.png.
@@ -15,6 +15,8 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "app/boot.hpp"
 #include "game/autoplay/autoplay_bot.hpp"
@@ -23,6 +25,8 @@
 #include "platform/core/resources.hpp"
 #include "platform/core/log.hpp"
 #include "platform/render/gl/gl_util.hpp"
+#include "platform/render/gl/scene_renderer.hpp"
+#include "platform/render/render_world.hpp"
 #include "platform/ui/gl/ui_painter.hpp"
 #include "platform/ui/ui_system.hpp"
 
@@ -65,17 +69,23 @@ screenshot end_win_later.png
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::cerr << "usage: ui_shots OUT_DIR [SCENARIO_FILE]\n";
+    bool flat = false;
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--flat") flat = true;
+        else args.emplace_back(argv[i]);
+    }
+    if (args.empty() || args.size() > 2) {
+        std::cerr << "usage: ui_shots [--flat] OUT_DIR [SCENARIO_FILE]\n";
         return 2;
     }
-    const fs::path out = argv[1];
+    const fs::path out = args[0];
     fs::create_directories(out);
     std::string script = kTour;
-    if (argc > 2) {
-        std::ifstream in(argv[2]);
+    if (args.size() > 1) {
+        std::ifstream in(args[1]);
         if (!in) {
-            std::cerr << "cannot read " << argv[2] << "\n";
+            std::cerr << "cannot read " << args[1] << "\n";
             return 2;
         }
         std::stringstream ss;
@@ -105,6 +115,13 @@ int main(int argc, char** argv) {
         std::cerr << "boot: " << error << "\n";
         return 1;
     }
+    if (!flat) {
+        auto& world = app->engine->system<platform::RenderWorld>();
+        world.screenSize(540, 960);
+        auto renderer = std::make_unique<platform::gl::SceneRenderer>();
+        renderer->viewport(540, 960);
+        world.setBackend(std::move(renderer));
+    }
     orchard::startGame(*app);
     auto bot = std::make_unique<autoplay::AutoplayBot>(*app->engine);
     auto& ui = app->engine->system<platform::UiSystem>();
@@ -117,8 +134,10 @@ int main(int argc, char** argv) {
     scenario::ScenarioRunner::Host host;
     host.frame = [&] { app->engine->step(scenario::kFrameSeconds); };
     host.screenshot = [&](const std::string& name, std::string& why) {
-        glClearColor(0.55f, 0.78f, 0.95f, 1.f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (flat) {
+            glClearColor(0.55f, 0.78f, 0.95f, 1.f);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        } // else the frame holds the 3D view the last step drew
         painter.draw(ui, 540, 960);
         const auto& s = painter.stats();
         std::printf("%-24s graphics %3zu drawn %3zu calls %2zu vertices %5zu texts %3zu glyphs %4zu\n", name.c_str(),

@@ -28,6 +28,8 @@ public:
     bool allocate(int w, int h, Slot& out);
     // Copies 8-bit coverage rows (`pitch` bytes apart) into the slot.
     void write(const Slot& slot, const std::uint8_t* coverage, int pitch);
+    // The coverage at a pixel (for glyphs made from others, such as outlines).
+    std::uint8_t at(int x, int y) const { return pixels_[std::size_t(y) * size_ + x]; }
     // Forgets every glyph.
     void reset();
 

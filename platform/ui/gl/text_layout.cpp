@@ -50,8 +50,58 @@ TextLayouter::TextLayouter(FontSet& fonts, GlyphAtlas& atlas, Limits limits)
     if (limits_.layouts < 1) limits_.layouts = 1;
 }
 
+namespace {
+std::uint64_t glyphKey(char32_t cp, bool bold, int px, int outline) {
+    return std::uint64_t(cp) | std::uint64_t(bold) << 21 | std::uint64_t(outline & 15) << 22 | std::uint64_t(px) << 26;
+}
+} // namespace
+
+const TextLayouter::Glyph* TextLayouter::outlineGlyph(const Glyph& base, char32_t cp, bool bold, int px, int radius) {
+    if (!base.hasBitmap || !base.placed || base.atlasResets != atlas_.resets()) return nullptr;
+    const std::uint64_t key = glyphKey(cp, bold, px, radius);
+    if (auto it = glyphs_.find(key); it != glyphs_.end() && it->second.placed && it->second.atlasResets == atlas_.resets())
+        return &it->second;
+    Glyph& g = glyphs_[key];
+    g = base;
+    g.placed = false;
+    const int w = base.slot.w + 2 * radius, h = base.slot.h + 2 * radius;
+    g.ox = base.ox - radius;
+    g.oy = base.oy - radius;
+    // Every pixel takes the most coverage found within the radius, fading over the last pixel.
+    struct Tap {
+        int dx, dy;
+        float weight;
+    };
+    std::vector<Tap> taps;
+    for (int dy = -radius - 1; dy <= radius + 1; ++dy)
+        for (int dx = -radius - 1; dx <= radius + 1; ++dx) {
+            const float wgt = std::clamp(float(radius) + 1.f - std::sqrt(float(dx * dx + dy * dy)), 0.f, 1.f);
+            if (wgt > 0.f) taps.push_back({dx, dy, wgt});
+        }
+    std::vector<std::uint8_t> grown(std::size_t(w) * h, 0);
+    for (int y = 0; y < base.slot.h; ++y)
+        for (int x = 0; x < base.slot.w; ++x) {
+            const float c = float(atlas_.at(base.slot.x + x, base.slot.y + y));
+            if (c <= 0.f) continue;
+            for (const Tap& t : taps) {
+                const int gx = x + radius + t.dx, gy = y + radius + t.dy;
+                if (gx < 0 || gy < 0 || gx >= w || gy >= h) continue;
+                std::uint8_t& o = grown[std::size_t(gy) * w + gx];
+                o = std::max(o, std::uint8_t(c * t.weight + 0.5f));
+            }
+        }
+    if (!atlas_.allocate(w, h, g.slot)) {
+        overflowed_ = true;
+        return nullptr;
+    }
+    atlas_.write(g.slot, grown.data(), w);
+    g.placed = true;
+    g.atlasResets = atlas_.resets();
+    return &g;
+}
+
 const TextLayouter::Glyph* TextLayouter::glyph(char32_t cp, bool bold, int px) {
-    const std::uint64_t key = std::uint64_t(cp) | std::uint64_t(bold) << 21 | std::uint64_t(px) << 22;
+    const std::uint64_t key = glyphKey(cp, bold, px, 0);
     auto it = glyphs_.find(key);
     if (it != glyphs_.end()) {
         Glyph& g = it->second;
@@ -113,6 +163,8 @@ const TextLayouter::Glyph* TextLayouter::glyph(char32_t cp, bool bold, int px) {
 
 void TextLayouter::build(std::string_view text, const Params& p, TextBlock& out) {
     out.quads.clear();
+    out.outline.clear();
+    out.lineStarts.clear();
     out.width = out.height = 0;
     out.lines = 0;
     out.atlasResets = atlas_.resets();
@@ -121,18 +173,22 @@ void TextLayouter::build(std::string_view text, const Params& p, TextBlock& out)
     Face* base = fonts_.face(p.bold ? FaceKind::Bold : FaceKind::Regular, basePx);
     if (!base) return;
     const int baseAscent = base->ascent, baseDescent = base->descent;
+    const int outline = std::clamp(p.outline, 0, 15);
 
     struct Item {
         const Glyph* g;
+        std::uint32_t index; // among chars
         char32_t cp;
         float x;
         int px;
+        bool bold;
         bool space, cjk;
         bool ownColor;
         Color color;
     };
     struct Line {
         std::size_t begin, end;
+        std::uint32_t firstChar;
     };
     std::vector<Item> items;
     std::vector<Line> lines;
@@ -143,11 +199,14 @@ void TextLayouter::build(std::string_view text, const Params& p, TextBlock& out)
     std::size_t lastBreak = 0; // where the current line may break (0 with lineStart 0: nowhere yet)
     bool canBreak = false;
     float pen = 0;
-    for (const StyledChar& c : chars) {
+    std::uint32_t lineChar = 0; // the current line's first character
+    for (std::uint32_t ci = 0; ci < chars.size(); ++ci) {
+        const StyledChar& c = chars[ci];
         char32_t cp = c.cp;
         if (cp == '\n') {
-            lines.push_back({lineStart, items.size()});
+            lines.push_back({lineStart, items.size(), lineChar});
             lineStart = items.size();
+            lineChar = ci + 1;
             canBreak = false;
             pen = 0;
             continue;
@@ -172,8 +231,9 @@ void TextLayouter::build(std::string_view text, const Params& p, TextBlock& out)
         float x = pen + kern;
         if (wrap && !space && items.size() > lineStart && x + g->advance > p.width + 0.01f) {
             const std::size_t b = canBreak ? lastBreak : items.size();
-            lines.push_back({lineStart, b});
+            lines.push_back({lineStart, b, lineChar});
             lineStart = b;
+            lineChar = b < items.size() ? items[b].index : ci;
             canBreak = false;
             if (b < items.size()) {
                 const float shift = items[b].x;
@@ -184,15 +244,16 @@ void TextLayouter::build(std::string_view text, const Params& p, TextBlock& out)
             }
             // A word that alone is wider than the line breaks before this character.
             if (x + g->advance > p.width + 0.01f && items.size() > lineStart) {
-                lines.push_back({lineStart, items.size()});
+                lines.push_back({lineStart, items.size(), lineChar});
                 lineStart = items.size();
+                lineChar = ci;
                 x = 0;
             }
         }
-        items.push_back({g, cp, x, px, space, cjk, c.hasColor, c.color});
+        items.push_back({g, ci, cp, x, px, c.bold, space, cjk, c.hasColor, c.color});
         pen = x + g->advance;
     }
-    lines.push_back({lineStart, items.size()});
+    lines.push_back({lineStart, items.size(), lineChar});
 
     // Lines top to bottom: each baseline one line height (the lower line's ascent plus the upper
     // one's descent, times the spacing) below the last.
@@ -200,6 +261,7 @@ void TextLayouter::build(std::string_view text, const Params& p, TextBlock& out)
     int prevDescent = 0;
     for (std::size_t li = 0; li < lines.size(); ++li) {
         const Line& line = lines[li];
+        out.lineStarts.push_back(line.firstChar);
         int ascent = 0, descent = 0;
         float width = 0;
         for (std::size_t k = line.begin; k < line.end; ++k) {
@@ -220,18 +282,25 @@ void TextLayouter::build(std::string_view text, const Params& p, TextBlock& out)
                 out.complete = false;
                 continue;
             }
-            GlyphQuad q;
-            q.x0 = lineX + it.x + float(it.g->ox);
-            q.y0 = baseline + float(it.g->oy);
-            q.x1 = q.x0 + float(it.g->slot.w);
-            q.y1 = q.y0 + float(it.g->slot.h);
-            q.u0 = std::uint16_t(it.g->slot.x);
-            q.v0 = std::uint16_t(it.g->slot.y);
-            q.u1 = std::uint16_t(it.g->slot.x + it.g->slot.w);
-            q.v1 = std::uint16_t(it.g->slot.y + it.g->slot.h);
-            q.ownColor = it.ownColor;
-            q.color = it.color;
-            out.quads.push_back(q);
+            const auto place = [&](const Glyph& g) {
+                GlyphQuad q;
+                q.x0 = lineX + it.x + float(g.ox);
+                q.y0 = baseline + float(g.oy);
+                q.x1 = q.x0 + float(g.slot.w);
+                q.y1 = q.y0 + float(g.slot.h);
+                q.u0 = std::uint16_t(g.slot.x);
+                q.v0 = std::uint16_t(g.slot.y);
+                q.u1 = std::uint16_t(g.slot.x + g.slot.w);
+                q.v1 = std::uint16_t(g.slot.y + g.slot.h);
+                q.ownColor = it.ownColor;
+                q.color = it.color;
+                return q;
+            };
+            out.quads.push_back(place(*it.g));
+            if (outline > 0) {
+                if (const Glyph* o = outlineGlyph(*it.g, it.cp, it.bold, it.px, outline)) out.outline.push_back(place(*o));
+                else out.complete = false;
+            }
         }
         out.width = std::max(out.width, width);
     }
@@ -245,8 +314,9 @@ const TextBlock* TextLayouter::layout(std::string_view text, const Params& p) {
     struct Packed {
         std::int32_t px;
         float unitScale, width, lineSpacing;
-        std::int8_t align, rich, bold, pad = 0;
-    } packed{p.pixelSize, p.unitScale, std::round(p.width), p.lineSpacing, std::int8_t(p.align), p.rich, p.bold};
+        std::int8_t align, rich, bold, outline;
+    } packed{p.pixelSize, p.unitScale, std::round(p.width), p.lineSpacing, std::int8_t(p.align), p.rich, p.bold,
+             std::int8_t(std::clamp(p.outline, 0, 15))};
     scratchKey_.assign(text);
     scratchKey_.push_back('\0');
     scratchKey_.append(reinterpret_cast<const char*>(&packed), sizeof packed);
@@ -256,11 +326,11 @@ const TextBlock* TextLayouter::layout(std::string_view text, const Params& p) {
         if (node != lru_.begin()) lru_.splice(lru_.begin(), lru_, node);
         TextBlock& b = node->block;
         if (b.atlasResets != atlas_.resets() || !b.complete) {
-            quads_ -= b.quads.size();
+            quads_ -= b.quads.size() + b.outline.size();
             Params q = p;
             q.width = std::round(p.width);
             build(text, q, b);
-            quads_ += b.quads.size();
+            quads_ += b.quads.size() + b.outline.size();
         }
         return &b;
     }
@@ -270,7 +340,7 @@ const TextBlock* TextLayouter::layout(std::string_view text, const Params& p) {
     Params q = p;
     q.width = std::round(p.width);
     build(text, q, e.block);
-    quads_ += e.block.quads.size();
+    quads_ += e.block.quads.size() + e.block.outline.size();
     index_.emplace(std::string_view(e.key), lru_.begin());
     evict();
     return &lru_.front().block;
@@ -279,7 +349,7 @@ const TextBlock* TextLayouter::layout(std::string_view text, const Params& p) {
 void TextLayouter::evict() {
     while (lru_.size() > 1 && (lru_.size() > limits_.layouts || quads_ > limits_.quads)) {
         Entry& last = lru_.back();
-        quads_ -= last.block.quads.size();
+        quads_ -= last.block.quads.size() + last.block.outline.size();
         index_.erase(std::string_view(last.key));
         lru_.pop_back();
     }

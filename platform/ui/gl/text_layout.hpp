@@ -27,9 +27,13 @@ struct GlyphQuad {
 
 struct TextBlock {
     std::vector<GlyphQuad> quads;
+    std::vector<GlyphQuad> outline; // the glyphs grown by Params::outline pixels, when asked for
     float width = 0;  // widest line
     float height = 0; // top of the first line to the bottom of the last
     int lines = 0;
+    // For each line, the index of its first character among the text's characters (markup
+    // removed, as parseRichText gives them).
+    std::vector<std::uint32_t> lineStarts;
     std::uint64_t atlasResets = 0; // the atlas it was laid out in (a reset makes it stale)
     bool complete = true;          // every glyph found room in the atlas
 };
@@ -44,6 +48,7 @@ public:
         float lineSpacing = 1.f;
         bool rich = true;
         bool bold = false;
+        int outline = 0;         // pixels: also lay out the glyphs' outlines (0: none; at most 15)
     };
     struct Limits {
         std::size_t layouts = 256;  // texts kept
@@ -83,13 +88,15 @@ private:
         TextBlock block;
     };
     const Glyph* glyph(char32_t cp, bool bold, int px);
+    // The glyph grown by `radius` pixels (a soft-edged disc), made from the glyph's coverage.
+    const Glyph* outlineGlyph(const Glyph& base, char32_t cp, bool bold, int px, int radius);
     void build(std::string_view text, const Params& p, TextBlock& out);
     void evict();
 
     FontSet& fonts_;
     GlyphAtlas& atlas_;
     Limits limits_;
-    std::unordered_map<std::uint64_t, Glyph> glyphs_; // key: cp | bold | size
+    std::unordered_map<std::uint64_t, Glyph> glyphs_; // key: cp | bold | outline | size
     std::list<Entry> lru_;                             // most recent first
     std::unordered_map<std::string_view, std::list<Entry>::iterator> index_;
     std::size_t quads_ = 0;

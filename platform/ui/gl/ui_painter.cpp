@@ -355,6 +355,8 @@ void UiPainter::drawText(const Text& text, const Frame& f, Vec2 layoutSize, floa
     p.lineSpacing = text.lineSpacing();
     p.rich = text.richText();
     p.bold = text.bold();
+    const bool effects = options_.textEffects && luminance(color) > 0.55f;
+    if (effects) p.outline = std::clamp(int(std::lround(float(p.pixelSize) * 0.07f)), 1, 6);
     const TextBlock* block = layouter_.layout(text.text(), p);
     if (!block || block->quads.empty()) return;
     const int vertical = anchor / 3;
@@ -362,13 +364,12 @@ void UiPainter::drawText(const Text& text, const Frame& f, Vec2 layoutSize, floa
     use(atlasTexture_);
     const float s = float(atlas_.size());
     const float invW = 1.f / std::max(layoutSize.x, 1e-3f), invH = 1.f / std::max(layoutSize.y, 1e-3f);
-    const std::uint32_t plain = pack(color);
-    const auto emit = [&](float dx, float dy, bool shadow) {
-        const std::uint32_t shade = pack({0.f, 0.f, 0.f, 0.3f * color.a});
-        for (const GlyphQuad& q : block->quads) {
+    const auto emit = [&](const std::vector<GlyphQuad>& quads, float dy, const Color* only) {
+        const std::uint32_t plain = pack(only ? *only : color);
+        for (const GlyphQuad& q : quads) {
             const std::uint32_t rgba =
-                shadow ? shade : (q.ownColor ? pack({q.color.r, q.color.g, q.color.b, q.color.a * color.a}) : plain);
-            const float x0 = q.x0 + dx, x1 = q.x1 + dx, y0 = top + q.y0 + dy, y1 = top + q.y1 + dy;
+                !only && q.ownColor ? pack({q.color.r, q.color.g, q.color.b, q.color.a * color.a}) : plain;
+            const float x0 = q.x0, x1 = q.x1, y0 = top + q.y0 + dy, y1 = top + q.y1 + dy;
             const float u0 = float(q.u0) / s, u1 = float(q.u1) / s, v0 = float(q.v0) / s, v1 = float(q.v1) / s;
             Vec2 a, b, c, d; // top left, top right, bottom right, bottom left
             if (pixelAligned) {
@@ -381,13 +382,15 @@ void UiPainter::drawText(const Text& text, const Frame& f, Vec2 layoutSize, floa
                 vd{d.x, d.y, u0, v1, rgba};
             vertices_.insert(vertices_.end(), {vd, vc, vb, vd, vb, va});
         }
-        batches_.back().count += GLsizei(block->quads.size() * 6);
+        batches_.back().count += GLsizei(quads.size() * 6);
     };
-    if (options_.textShadow && luminance(color) > 0.55f && color.a > 0.f) {
-        const float d = std::max(1.f, std::round(float(p.pixelSize) / 16.f));
-        emit(0.f, d, true);
+    if (effects && !block->outline.empty()) {
+        const Color shadow{0.f, 0.f, 0.f, 0.25f * color.a};
+        const Color edge{0.10f, 0.07f, 0.16f, 0.5f * color.a};
+        emit(block->outline, std::max(1.f, std::round(float(p.pixelSize) / 18.f)), &shadow);
+        emit(block->outline, 0.f, &edge);
     }
-    emit(0.f, 0.f, false);
+    emit(block->quads, 0.f, nullptr);
 }
 
 void UiPainter::build(const std::vector<UiSystem::DrawItem>& items, float sx, float sy, int width, int height) {

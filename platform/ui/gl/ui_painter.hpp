@@ -5,7 +5,7 @@
 // fills; texts are SDL2_ttf glyphs (DejaVu Sans, with WenQuanYi Micro Hei for CJK characters the
 // Latin face lacks) kept in one atlas texture, laid out with wrapping, alignment, line spacing and
 // the <b>, <color> and <size> markup, white glyphs tinted by the text's draw colour and a soft
-// drop shadow under light texts. Rotated and scaled elements draw through their transform.
+// outline and drop shadow around light texts. Rotated and scaled elements draw through their transform.
 //
 // Everything goes into one vertex buffer and is drawn in drawList order, one draw call each time
 // the texture changes (texts and plain rectangles share the atlas).
@@ -31,7 +31,9 @@ namespace platform::gl {
 class UiPainter {
 public:
     struct Options {
-        bool textShadow = true;       // under texts lighter than mid grey
+        // Texts lighter than mid grey get a soft dark outline and a drop shadow, so white
+        // labels read over the 3D view and bright buttons.
+        bool textEffects = true;
         bool roundedRects = true;     // plain rectangles (no sprite) that do not span the screen
         float cornerRadius = 24.f;    // canvas units, at most half the shorter side
         TextLayouter::Limits textCache{};
