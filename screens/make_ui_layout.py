@@ -7,8 +7,10 @@ Run it after changing the layout; the JSON it writes is what the game reads. Pat
 engine's own components (a slider's fillRect, a scroll bar's handleRect) are from the UI root, since
 the screens are built as parts of it; the screens' own fields are from the screen's object.
 """
+import argparse
 import json
 import re
+import sys
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
@@ -19,22 +21,21 @@ SPRITES = ROOT / "assets" / "Sprites"
 WHITE = "#FFFFFF"
 INK = "#2B2340"
 DIM = [0, 0, 0, 0.6]
-PANEL = "#FFF6E5"
-PANEL_EDGE = "#F2B84B"
 GREEN = "#4CB944"
 ORANGE = "#F28C28"
 GREY = "#9A9A9A"
-GOLD = "#FFC83D"
 RED = "#E5484D"
-SKY = "#3FA7F5"
 HUD = [0.1, 0.08, 0.18, 0.55]
 
 used_sprites: set[str] = set()
 
-# The pictures are drawn later for the desktop. Until they exist the engine's images name none (it
-# logs every missing sprite); the screens' own sprite fields name theirs anyway, since a missing
-# one there is simply no picture. Set this once Sprites/UI holds the pictures of the list.
-IMAGES_NAME_SPRITES = False
+# The pictures are drawn at build time by tools/art (make_art) into the generated resource root;
+# it fails the build when this list names a sprite it does not draw. Most pictures are in full
+# colour, so their images are white; a few are white shapes that the image's colour tints.
+# Pictures stretched to many sizes are 9-slice pictures: their images are of type Sliced (the
+# borders are in Sprites/sprite_borders.json of the generated root). Keep in step with make_art.
+SLICED = {"panel", "panel_win", "panel_fail", "button_green", "button_orange", "button_gold", "button_grey",
+          "pill", "bar_back", "bar_fill", "finger_dot"}
 
 
 def sprite(name: str) -> str:
@@ -67,9 +68,9 @@ def node(name, components=(), children=(), active=True):
 def image(color=WHITE, spr=None, raycast=False, **extra):
     c = {"type": "Image", "color": color, "raycastTarget": raycast}
     if spr:
-        path = sprite(spr)
-        if IMAGES_NAME_SPRITES:
-            c["sprite"] = path
+        c["sprite"] = sprite(spr)
+        if spr in SLICED:
+            c["imageType"] = "Sliced"
     c.update(extra)
     return c
 
@@ -90,7 +91,7 @@ def pic(name, pos, size, color=WHITE, spr=None, anchor=(0.5, 0.5), children=(), 
     return node(name, [rect(pos, size, anchor), image(color, spr, **extra)], children, active)
 
 
-def button(name, pos, size, caption=None, color=GREEN, spr=None, anchor=(0.5, 0.5), font=56, children=(),
+def button(name, pos, size, caption=None, color=WHITE, spr=None, anchor=(0.5, 0.5), font=56, children=(),
            group=False, active=True):
     comps = [rect(pos, size, anchor), image(color, spr, raycast=True), {"type": "Button"}]
     if group:
@@ -118,8 +119,8 @@ def screen(name, component, children, active=False, group=False):
 
 def play_ui():
     return screen("PlayUI", {"type": "M_PlayUI", "txt_coin": "Counter/txt_coin"}, [
-        pic("Counter", (0, -330), (420, 120), HUD, anchor=(0.5, 1), children=[
-            pic("Icon", (-150, 0), (84, 84), GOLD, "coin"),
+        pic("Counter", (0, -330), (420, 120), HUD, "pill", anchor=(0.5, 1), children=[
+            pic("Icon", (-150, 0), (84, 84), WHITE, "coin"),
             label("txt_coin", "0", 72, (40, 0), (300, 110), bold=True),
         ]),
     ])
@@ -130,31 +131,31 @@ def level_progress_ui():
                                       "Progress": "Bar/Progress", "PotionValue": "Potion/PotionValue",
                                       "PotionFire": "Potion/PotionFire"}, [
         node("Bar", [rect((0, -120), (900, 110), (0.5, 1))], [
-            pic("Level", (-390, 0), (110, 110), ORANGE, "level_badge", children=[
+            pic("Level", (-390, 0), (110, 110), WHITE, "level_badge", children=[
                 label("txt_currentLevel", "1", 56, box=(110, 110), bold=True),
             ]),
             node("Progress", [rect((60, 0), (700, 40)), {"type": "Slider", "interactable": False, "transition": "None",
                                                          "minValue": 0, "maxValue": 100, "value": 0,
                                                          "fillRect": "LevelProgressUI/Bar/Progress/Fill Area/Fill"}], [
-                pic("Background", (0, 0), (700, 40), HUD, "bar_back"),
-                node("Fill Area", [stretch()], [
+                pic("Background", (0, 0), (700, 40), WHITE, "bar_back"),
+                node("Fill Area", [stretch(4)], [
                     node("Fill", [rect((0, 0), (0, 0), (0, 0), (0, 1)), image(GREEN, "bar_fill")]),
                 ]),
             ]),
         ]),
         node("Potion", [rect((0, -230), (560, 60), (0.5, 1))], [
-            pic("PotionBack", (0, 0), (520, 44), HUD, "potion_back"),
-            pic("PotionValue", (0, 0), (520, 44), "#B45CFF", "potion_fill", imageType="Filled",
+            pic("PotionBack", (0, 0), (520, 44), WHITE, "potion_back"),
+            pic("PotionValue", (0, 0), (520, 44), WHITE, "potion_fill", imageType="Filled",
                 fillMethod="Horizontal", fillOrigin=0, fillAmount=0),
-            pic("PotionFire", (300, 0), (90, 110), "#FF7A1A", "potion_fire", active=False),
-            pic("Bottle", (-300, 0), (70, 90), "#B45CFF", "potion_bottle"),
+            pic("PotionFire", (300, 0), (90, 110), WHITE, "potion_fire", active=False),
+            pic("Bottle", (-300, 0), (70, 90), WHITE, "potion_bottle"),
         ]),
     ])
 
 
 def coin():
     return node("Coin", [rect((40, -60), (360, 110), (0, 1), pivot=(0, 1)), image(HUD, "pill")], [
-        pic("Icon", (-125, 0), (84, 84), GOLD, "coin"),
+        pic("Icon", (-125, 0), (84, 84), WHITE, "coin"),
         label("Text", "0", 60, (35, 0), (250, 100), align="MiddleLeft", bold=True),
     ])
 
@@ -163,7 +164,7 @@ def money_pieces_ui():
     return node("MoneyPiecesUI", [rect((110, -250), (150, 150), (0, 1)), {"type": "CanvasGroup"},
                                   {"type": "M_MoneyPiecesUI", "icon": "icon",
                                    "imgs": [sprite(f"money_pieces_{i}") for i in range(5)], "moveDuration": 0.3}], [
-        pic("icon", (0, 0), (140, 140), "#7BD389", "money_pieces_0"),
+        pic("icon", (0, 0), (140, 140), WHITE, "money_pieces_0"),
     ])
 
 
@@ -171,8 +172,8 @@ def gold_durian_ui():
     return node("GoldDurianUI", [rect((110, -430), (160, 160), (0, 1)), image([1, 1, 1, 0], raycast=True),
                                  {"type": "Button"}, {"type": "CanvasGroup"},
                                  {"type": "GoldDurianUI", "icon": "icon", "adIcon": "adIcon", "moveDuration": 0.3}], [
-        pic("icon", (0, 0), (150, 150), GOLD, "gold_durian"),
-        pic("adIcon", (55, -55), (60, 60), RED, "video_mark", active=False),
+        pic("icon", (0, 0), (150, 150), WHITE, "gold_durian"),
+        pic("adIcon", (55, -55), (60, 60), WHITE, "video_mark", active=False),
     ], active=False)
 
 
@@ -180,10 +181,10 @@ def level_node(name, current=False):
     size = 150 if current else 120
     kids = [label("LevelNum", str(name), 60 if current else 48, box=(size, size), color=INK, bold=True)]
     if current:
-        kids.append(pic("Key", (0, 0), (110, 110), GOLD, "key", active=False, children=[
+        kids.append(pic("Key", (0, 0), (110, 110), WHITE, "key", active=False, children=[
             label("Text", str(name), 40, (0, -70), (120, 60), color=INK, bold=True)]))
     else:
-        kids.append(pic("KeyIcon", (0, 0), (80, 80), GOLD, "key", active=False))
+        kids.append(pic("KeyIcon", (0, 0), (80, 80), WHITE, "key", active=False))
     return pic(str(name), (0, 0), (size, size), WHITE, "node_current" if current else "node_next", children=kids)
 
 
@@ -195,22 +196,25 @@ def guide_ui():
                               "passColor": GREY}, [
         # The whole screen is the start area; everything else of the guide lies over it.
         node("Btn_Start", [stretch(), image([1, 1, 1, 0], raycast=True)]),
+        # A groove the level nodes sit on, like beads on a string.
+        pic("Path", (0, -420), (660, 20), WHITE, "bar_back", anchor=(0.5, 1)),
         node("KeyLevelInfo", [rect((0, -420), (900, 160), (0.5, 1)),
-                              {"type": "RowLayout", "spacing": 170, "direction": "RightToLeft"}],
+                              {"type": "RowLayout", "spacing": 160, "direction": "RightToLeft"}],
              [level_node(n, n == 3) for n in (1, 2, 3, 4, 5)]),
         node("Keys", [rect((0, -560), (320, 90), (0.5, 1)), {"type": "RowLayout", "spacing": 100}],
-             [pic(f"Key{i}", (0, 0), (80, 80), GOLD, "key", active=False) for i in (1, 2, 3)]),
+             [pic(f"Key{i}", (0, 0), (80, 80), WHITE, "key", active=False) for i in (1, 2, 3)]),
         node("Hint", [rect((0, 360), (700, 300), (0.5, 0))], [
-            node("Scroll", [rect((0, -90), (600, 36)), image(HUD, "bar_back"),
+            node("Scroll", [rect((0, -90), (600, 36)), image(WHITE, "bar_back"),
                             {"type": "Scrollbar", "interactable": False, "transition": "None", "size": 0.2,
                              "value": 0, "handleRect": "GuideUI/Hint/Scroll/Sliding Area/Handle"}], [
                 node("Sliding Area", [stretch()], [node("Handle", [stretch(), image(WHITE, "finger_dot")])]),
             ]),
             pic("Tip", (0, 40), (170, 170), WHITE, "finger"),
+            pic("CaptionBack", (0, 160), (640, 92), HUD, "pill"),
             label("Caption", "Hold and drag to run", 52, (0, 160), (700, 80), bold=True),
         ]),
-        button("Btn_Skip", (-170, 640), (240, 110), "SKIP", ORANGE, "button_orange", anchor=(1, 0), font=48,
-               children=[pic("AD", (100, 40), (50, 50), RED, "video_mark")], active=False),
+        button("Btn_Skip", (-170, 640), (240, 110), "SKIP", WHITE, "button_orange", anchor=(1, 0), font=48,
+               children=[pic("AD", (100, 40), (50, 50), WHITE, "video_mark")], active=False),
     ], active=True)
 
 
@@ -220,10 +224,12 @@ def idle_ui():
                              "Settings_Btn_Vibrate": "Settings_Btn_Vibrate", "Btn_Shop": "Btn_Shop",
                              "Img_Voice_Open": sprite("voice_on"), "Img_Voice_Close": sprite("voice_off"),
                              "Img_Vibrate_Open": sprite("vibrate_on"), "Img_Vibrate_Close": sprite("vibrate_off")}, [
-        button("Btn_Settings", (-100, -100), (120, 120), None, HUD, "settings", anchor=(1, 1)),
-        button("Settings_Btn_Voice", (-100, -245), (110, 110), None, SKY, "voice_on", anchor=(1, 1)),
-        button("Settings_Btn_Vibrate", (-100, -375), (110, 110), None, SKY, "vibrate_on", anchor=(1, 1)),
-        button("Btn_Shop", (150, 420), (200, 200), "SHOP", ORANGE, "shop", anchor=(0, 0), font=44),
+        button("Btn_Settings", (-100, -100), (120, 120), None, WHITE, "settings", anchor=(1, 1)),
+        button("Settings_Btn_Voice", (-100, -245), (110, 110), None, WHITE, "voice_on", anchor=(1, 1)),
+        button("Settings_Btn_Vibrate", (-100, -375), (110, 110), None, WHITE, "vibrate_on", anchor=(1, 1)),
+        # The shop picture leaves its lower band for the caption.
+        button("Btn_Shop", (150, 420), (200, 200), None, WHITE, "shop", anchor=(0, 0),
+               children=[label("Text", "SHOP", 44, (0, -64), (180, 60), bold=True)]),
     ], active=True)
 
 
@@ -238,18 +244,19 @@ def end_ui():
                             "Img_Multiples": [sprite(f"multiple_x{k}") for k in (2, 4, 6, 8)],
                             "CoinIcon": sprite("coin")}, [
         dim(),
-        node("BG", [rect((0, 217), (920, 1150)), image(PANEL, "panel_win")], [
-            pic("Coin", (-230, 400), (100, 100), GOLD, "coin"),
+        # Short enough to clear the coin counter above it once it has come down to y 217.
+        node("BG", [rect((0, 217), (920, 1100)), image(WHITE, "panel_win")], [
+            pic("Coin", (-230, 400), (100, 100), WHITE, "coin"),
             label("txt_levelCoin", "$0", 80, (40, 390), (700, 260), INK, bold=True),
-            pic("MultipleImg", (0, 180), (280, 140), ORANGE, "multiple_x2"),
+            pic("MultipleImg", (0, 180), (280, 140), WHITE, "multiple_x2"),
             *stat("txt_time", "Time", 40),
             *stat("txt_cutCount", "Fruit cut", -40),
             *stat("txt_cutCountRampage", "Rampage cuts", -120),
-            button("Btn_Contrnue", (0, -300), (600, 160), "continue", GREEN, "button_green", font=60,
-                   children=[pic("AD", (-240, 0), (70, 70), RED, "video_mark")]),
+            button("Btn_Contrnue", (0, -300), (600, 160), "continue", WHITE, "button_green", font=60,
+                   children=[pic("AD", (-240, 0), (70, 70), WHITE, "video_mark")]),
             node("btn_No", [rect((0, -470), (380, 100)), image([1, 1, 1, 0], raycast=True), {"type": "Button"},
                             {"type": "CanvasGroup"}], [
-                node("BG", [stretch(), image(GREY, "button_grey")], [
+                node("BG", [stretch(), image(WHITE, "button_grey")], [
                     label("Caption", "No, thanks", 44, box=(360, 90), bold=True)]),
                 label("Text", "OK", 56, box=(360, 90), color=INK, bold=True, active=False),
             ]),
@@ -261,19 +268,19 @@ def revive_ui():
     return screen("ReviveUI", {"type": "M_ReviveUI", "btn_No": "Panel/btn_No", "Btn_Contrnue": "Panel/Btn_Contrnue",
                                "txt_levelCoin": "Panel/txt_levelCoin", "countDown": "Panel/countDown"}, [
         dim(),
-        node("Panel", [rect((0, 100), (900, 900)), image(PANEL, "panel")], [
+        node("Panel", [rect((0, 100), (900, 900)), image(WHITE, "panel")], [
             label("Title", "Revive?", 80, (0, 340), (800, 120), INK, bold=True),
             label("txt_levelCoin", "$0", 64, (0, 200), (600, 100), INK, bold=True),
             node("countDown", [rect((0, 60), (700, 44)), {"type": "Slider", "interactable": False,
                                                           "transition": "None", "minValue": 0, "maxValue": 1,
                                                           "value": 1, "fillRect": "ReviveUI/Panel/countDown/Fill Area/Fill"}], [
-                pic("Background", (0, 0), (700, 44), HUD, "bar_back"),
-                node("Fill Area", [stretch()], [node("Fill", [rect((0, 0), (0, 0), (0, 0), (0, 1)),
+                pic("Background", (0, 0), (700, 44), WHITE, "bar_back"),
+                node("Fill Area", [stretch(4)], [node("Fill", [rect((0, 0), (0, 0), (0, 0), (0, 1)),
                                                               image(RED, "bar_fill")])]),
             ]),
-            button("Btn_Contrnue", (0, -130), (600, 160), "Revive", GREEN, "button_green", font=60,
-                   children=[pic("AD", (-240, 0), (70, 70), RED, "video_mark")]),
-            button("btn_No", (0, -320), (380, 100), "No, thanks", GREY, "button_grey", font=44, group=True),
+            button("Btn_Contrnue", (0, -130), (600, 160), "Revive", WHITE, "button_green", font=60,
+                   children=[pic("AD", (-240, 0), (70, 70), WHITE, "video_mark")]),
+            button("btn_No", (0, -320), (380, 100), "No, thanks", WHITE, "button_grey", font=44, group=True),
         ]),
     ])
 
@@ -281,11 +288,11 @@ def revive_ui():
 def skip_ui():
     return screen("SkipUI", {"type": "M_SkipUI", "Btn_Skip": "BG/Btn_Skip", "Btn_No": "BG/Btn_No", "BG": "BG"}, [
         dim(),
-        node("BG", [rect((0, 0), (860, 700)), image(PANEL, "panel")], [
+        node("BG", [rect((0, 0), (860, 700)), image(WHITE, "panel")], [
             label("Title", "Skip this level?", 64, (0, 220), (800, 120), INK, bold=True),
-            button("Btn_Skip", (0, -40), (560, 150), "Skip", ORANGE, "button_orange", font=60,
-                   children=[pic("AD", (-220, 0), (70, 70), RED, "video_mark")]),
-            button("Btn_No", (0, -230), (360, 100), "No, thanks", GREY, "button_grey", font=44),
+            button("Btn_Skip", (0, -40), (560, 150), "Skip", WHITE, "button_orange", font=60,
+                   children=[pic("AD", (-220, 0), (70, 70), WHITE, "video_mark")]),
+            button("Btn_No", (0, -230), (360, 100), "No, thanks", WHITE, "button_grey", font=44),
         ]),
     ], group=True)
 
@@ -297,14 +304,14 @@ def task_ui():
                              "CoinIcon": sprite("coin"), "MoneyIcon": sprite("money"),
                              "btn_Close": "Panel/btn_Close"}, [
         dim(),
-        node("Panel", [rect((0, 100), (900, 800)), image(PANEL, "panel")], [
+        node("Panel", [rect((0, 100), (900, 800)), image(WHITE, "panel")], [
             label("title", "", 56, (0, 230), (800, 200), INK, bold=True),
             node("Points", [rect((0, 40), (700, 90)), {"type": "RowLayout", "spacing": 170}],
-                 [pic(f"Point{i}", (0, 0), (80, 80), GREY, "task_point") for i in range(4)]),
-            button("btn_getMoney", (0, -150), (300, 150), None, GOLD, "button_gold", children=[
-                pic("icon", (0, 0), (110, 110), WHITE, "coin"),
-                pic("light", (0, 0), (260, 260), [1, 1, 0.6, 0.6], "glow", active=False)]),
-            button("btn_Close", (380, 330), (100, 100), "X", RED, "button_close", font=52),
+                 [pic(f"Point{i}", (0, 0), (80, 80), WHITE, "task_point") for i in range(4)]),
+            button("btn_getMoney", (0, -150), (300, 150), None, WHITE, "button_gold", children=[
+                pic("light", (0, 0), (260, 260), [1, 1, 0.6, 0.6], "glow", active=False),
+                pic("icon", (0, 0), (110, 110), WHITE, "coin")]),
+            button("btn_Close", (380, 330), (100, 100), None, WHITE, "button_close"),
         ]),
     ])
 
@@ -312,9 +319,9 @@ def task_ui():
 def shop_ui():
     return screen("ShopUI", {"type": "M_ShopUI", "btn_Close": "Panel/btn_Close"}, [
         dim(),
-        node("Panel", [rect((0, 0), (954, 1500)), image(PANEL, "panel")], [
+        node("Panel", [rect((0, 0), (954, 1500)), image(WHITE, "panel")], [
             label("Title", "SHOP", 80, (0, 640), (800, 120), INK, bold=True),
-            button("btn_Close", (410, 680), (100, 100), "X", RED, "button_close", font=52),
+            button("btn_Close", (410, 680), (100, 100), None, WHITE, "button_close"),
         ]),
     ])
 
@@ -322,33 +329,33 @@ def shop_ui():
 def prize_draw_ui():
     boxes = []
     for i in range(9):
-        boxes.append(pic(f"Box{i}", ((i % 3 - 1) * 250, (1 - i // 3) * 250), (220, 220), "#C98B4A", "box", children=[
+        boxes.append(pic(f"Box{i}", ((i % 3 - 1) * 250, (1 - i // 3) * 250), (220, 220), WHITE, "box", children=[
             node("Content", [rect((0, 0), (200, 200))], [pic("Icon", (0, 20), (120, 120), WHITE, "coin"),
                                                           label("Num", "", 40, (0, -70), (200, 60), INK, bold=True)],
                  active=False),
-            pic("Lid", (0, 0), (220, 220), "#8B5A2B", "box_lid"),
+            pic("Lid", (0, 0), (220, 220), WHITE, "box_lid"),
         ]))
     return screen("PrizeDrawUI", {"type": "PrizeDrawUI", "gride": "Panel/gride", "closeTipsUI": "closeTipsUI",
                                   "playerKeysNum": "Panel/Keys/playerKeysNum", "btn_draw": "Panel/btn_draw",
                                   "btn_close": "Panel/btn_close", "prizeIcon": "Panel/prizeIcon",
                                   "SomeCoin_Icon": sprite("coin_pile")}, [
         dim(),
-        node("Panel", [rect((0, 0), (960, 1600)), image(PANEL, "panel")], [
+        node("Panel", [rect((0, 0), (960, 1600)), image(WHITE, "panel")], [
             label("Title", "Super Skin", 72, (0, 700), (800, 110), INK, bold=True),
             pic("prizeIcon", (0, 520), (220, 220), WHITE, "coin_pile"),
             node("gride", [rect((0, 0), (760, 760))], boxes),
-            node("Keys", [rect((-250, -500), (300, 100))], [pic("Key", (-80, 0), (80, 80), GOLD, "key"),
+            node("Keys", [rect((-250, -500), (300, 100))], [pic("Key", (-80, 0), (80, 80), WHITE, "key"),
                                                              label("playerKeysNum", "x0", 56, (60, 0), (180, 90),
                                                                    INK, bold=True)]),
-            button("btn_draw", (150, -500), (360, 140), None, GREEN, "button_green", children=[
-                pic("AD", (-120, 0), (70, 70), RED, "video_mark"),
+            button("btn_draw", (150, -500), (360, 140), None, WHITE, "button_green", children=[
+                pic("AD", (-120, 0), (70, 70), WHITE, "video_mark"),
                 label("Num", "Draw", 56, (30, 0), (240, 120), bold=True)]),
-            button("btn_close", (420, 740), (100, 100), "X", RED, "button_close", font=52),
+            button("btn_close", (420, 740), (100, 100), None, WHITE, "button_close"),
         ]),
-        node("closeTipsUI", [stretch()], [dim(), node("BG", [rect((0, 0), (800, 500)), image(PANEL, "panel")], [
+        node("closeTipsUI", [stretch()], [dim(), node("BG", [rect((0, 0), (800, 500)), image(WHITE, "panel")], [
             label("Title", "Leave the draw? Keys left are lost.", 48, (0, 120), (740, 160), INK, bold=True),
-            button("Btn_Continue", (-180, -120), (300, 120), "Stay", GREEN, "button_green", font=48),
-            button("Btn_Close", (180, -120), (300, 120), "Leave", GREY, "button_grey", font=48)])], active=False),
+            button("Btn_Continue", (-180, -120), (300, 120), "Stay", WHITE, "button_green", font=48),
+            button("Btn_Close", (180, -120), (300, 120), "Leave", WHITE, "button_grey", font=48)])], active=False),
     ])
 
 
@@ -356,13 +363,13 @@ def free_skin_ui():
     return screen("FreeSkinUI", {"type": "FreeSkinUI", "btn_close": "Panel/btn_close", "btn_get": "Panel/btn_get",
                                  "icon": "Panel/icon", "light": "Panel/light"}, [
         dim(),
-        node("Panel", [rect((0, 0), (900, 1100)), image(PANEL, "panel")], [
+        node("Panel", [rect((0, 0), (900, 1100)), image(WHITE, "panel")], [
             label("Title", "Free Skin", 72, (0, 460), (800, 110), INK, bold=True),
             pic("light", (0, 120), (560, 560), [1, 0.9, 0.5, 0.7], "glow"),
             pic("icon", (0, 120), (320, 320), WHITE, "skin"),
-            button("btn_get", (0, -300), (560, 150), "Try it", GREEN, "button_green", font=60,
-                   children=[pic("AD", (-220, 0), (70, 70), RED, "video_mark")]),
-            button("btn_close", (390, 500), (100, 100), "X", RED, "button_close", font=52),
+            button("btn_get", (0, -300), (560, 150), "Try it", WHITE, "button_green", font=60,
+                   children=[pic("AD", (-220, 0), (70, 70), WHITE, "video_mark")]),
+            button("btn_close", (390, 500), (100, 100), None, WHITE, "button_close"),
         ]),
     ])
 
@@ -370,19 +377,19 @@ def free_skin_ui():
 def gold_durian_game_ui():
     return screen("GoldDurianGameUI", {"type": "GoldDurianGameUI"}, [
         node("Back", [stretch(), image("#3A2A05", raycast=True)]),
-        pic("icon", (0, 0), (700, 700), GOLD, "gold_durian"),
+        pic("icon", (0, 0), (700, 700), WHITE, "gold_durian"),
     ])
 
 
 def appraise_ui():
     return screen("AppraiseUI", {"type": "M_AppraiseUI", "Btn_Go": "Panel/Btn_Go", "Btn_Close": "Panel/Btn_Close"}, [
         dim(),
-        node("Panel", [rect((0, 0), (860, 760)), image(PANEL, "panel")], [
+        node("Panel", [rect((0, 0), (860, 760)), image(WHITE, "panel")], [
             label("Title", "Enjoying the game?", 64, (0, 260), (800, 110), INK, bold=True),
             label("Body", "Tell us with a rating in the store.", 44, (0, 140), (760, 120), INK),
-            pic("Stars", (0, 10), (500, 100), GOLD, "stars"),
-            button("Btn_Go", (0, -150), (520, 140), "Rate now", GREEN, "button_green", font=56),
-            button("Btn_Close", (0, -300), (360, 100), "Not now", GREY, "button_grey", font=44),
+            pic("Stars", (0, 10), (500, 100), WHITE, "stars"),
+            button("Btn_Go", (0, -150), (520, 140), "Rate now", WHITE, "button_green", font=56),
+            button("Btn_Close", (0, -300), (360, 100), "Not now", WHITE, "button_grey", font=44),
         ]),
     ], group=True)
 
@@ -407,12 +414,12 @@ def tips_ui():
 def loading_ui():
     return screen("LoadingUI", {"type": "LoadingUI", "img_value": "Bar/img_value", "txt_value": "Bar/txt_value",
                                 "txt_v": "txt_v", "txt_i": "txt_i"}, [
-        node("Back", [stretch(), image("#7CC26B", "loading_back", raycast=True)]),
+        node("Back", [stretch(), image(WHITE, "loading_back", raycast=True)]),
         label("Title", "ORCHARD RUN", 110, (0, 300), (1000, 200), bold=True),
         label("txt_i", "[GameName] is getting the orchard ready", 44, (0, 120), (1000, 100)),
         node("Bar", [rect((0, -300), (820, 60))], [
-            pic("Back", (0, 0), (820, 60), HUD, "bar_back"),
-            pic("img_value", (0, 0), (800, 44), GOLD, "bar_fill", imageType="Filled", fillMethod="Horizontal",
+            pic("Back", (0, 0), (820, 60), WHITE, "bar_back"),
+            pic("img_value", (0, 0), (800, 44), WHITE, "loading_fill", imageType="Filled", fillMethod="Horizontal",
                 fillOrigin=0, fillAmount=0),
             label("txt_value", "0%", 44, (0, -80), (300, 70), bold=True),
         ]),
@@ -459,15 +466,30 @@ def render(doc) -> str:
                   out) + "\n"
 
 
+def files() -> dict[Path, str]:
+    out = {OUT / f"{name}.json": render(doc) for name, doc in outputs().items()}
+    manifest = {"about": "Sprites the UI layout names (Sprites/UI/<name>.png), drawn at build time by "
+                         "tools/art into the generated resource root.", "sprites": sorted(used_sprites)}
+    out[SPRITES / "manifest.json"] = render(manifest)
+    return out
+
+
 def main():
-    OUT.mkdir(parents=True, exist_ok=True)
-    for name, doc in outputs().items():
-        (OUT / f"{name}.json").write_text(render(doc), encoding="utf-8")
-    SPRITES.mkdir(parents=True, exist_ok=True)
-    manifest = {"about": "Sprites the UI layout names (Sprites/UI/<name>.png); drawn later for the desktop. "
-                         "A missing one is no picture.", "sprites": sorted(used_sprites)}
-    (SPRITES / "manifest.json").write_text(render(manifest), encoding="utf-8")
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--check", action="store_true",
+                        help="write nothing; fail when a committed file differs from what this script makes")
+    args = parser.parse_args()
+    wanted = files()
+    if args.check:
+        stale = [p for p, text in wanted.items() if not p.exists() or p.read_text(encoding="utf-8") != text]
+        for p in stale:
+            print(f"{p.relative_to(ROOT)} is not what screens/make_ui_layout.py makes; run it", file=sys.stderr)
+        return 1 if stale else 0
+    for path, text in wanted.items():
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_text(text, encoding="utf-8")
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())
