@@ -22,6 +22,7 @@
 #include "platform/core/resources.hpp"
 #include "platform/desktop/desktop_runner.hpp"
 #include "platform/headless/headless.hpp"
+#include "screens/loading_ui.hpp"
 
 using namespace platform;
 
@@ -132,6 +133,8 @@ int main(int argc, char** argv) {
             w.iconFile = engine.resources().locate("Icon/orchard_run", {".png"}).value_or("");
             std::string why;
             window = DesktopRunner::create(engine, w, why);
+            // The loading screen fills its bar for a fixed time; the frames after it are the game.
+            if (window) window->loadingSeconds(double(LoadingUI::fillTime) + 0.5);
             if (!window && !opt.script) {
                 std::fprintf(stderr, "orchard-run: %s; running headless with the bot playing %llu levels instead\n",
                              why.c_str(), static_cast<unsigned long long>(kFallbackLevels));

@@ -27,6 +27,13 @@ FrameSummary FrameStats::summary(std::size_t skip) const {
     s.p95Ms = at(0.95);
     s.maxMs = t.back();
     s.over100Ms = std::size_t(t.end() - std::upper_bound(t.begin(), t.end(), 100.f));
+    if (loadedAt_ >= 0) {
+        s.maxAfterLoadingMs = 0;
+        for (std::size_t i = std::max(std::size_t(loadedAt_), skip); i < times_.size(); ++i) {
+            s.maxAfterLoadingMs = std::max(s.maxAfterLoadingMs, double(times_[i]));
+            if (times_[i] > 100.f) ++s.over100MsAfterLoading;
+        }
+    }
     return s;
 }
 
@@ -35,6 +42,11 @@ std::string FrameStats::format(const FrameSummary& s) {
     std::snprintf(buf, sizeof buf, "frames %zu: median %.2f ms, p95 %.2f ms, max %.2f ms, %zu over 100 ms; ", s.frames,
                   s.medianMs, s.p95Ms, s.maxMs, s.over100Ms);
     std::string out = buf;
+    if (s.maxAfterLoadingMs >= 0) {
+        std::snprintf(buf, sizeof buf, "after loading: max %.2f ms, %zu over 100 ms; ", s.maxAfterLoadingMs,
+                      s.over100MsAfterLoading);
+        out += buf;
+    }
     if (s.firstFrameMs >= 0) {
         std::snprintf(buf, sizeof buf, "first frame %.0f ms; ", s.firstFrameMs);
         out += buf;

@@ -15,6 +15,9 @@ struct FrameSummary {
     double maxMs = 0;
     // Frames above 100 ms, the ones a player sees as a stall.
     std::size_t over100Ms = 0;
+    // The same once loading was over (see FrameStats::markLoaded); −1 when it never was.
+    double maxAfterLoadingMs = -1;
+    std::size_t over100MsAfterLoading = 0;
     double firstFrameMs = -1; // from process start to the first presented frame; −1 if none yet
     long peakRssKb = 0;
 };
@@ -26,12 +29,19 @@ public:
         if (firstFrameMs_ < 0) firstFrameMs_ = msSinceStart;
     }
     std::size_t count() const { return times_.size(); }
+    // The frames from now on are the game after its loading screen (shaders compiled, pictures
+    // read): the ones that must never stall.
+    void markLoaded() {
+        if (loadedAt_ < 0) loadedAt_ = std::ptrdiff_t(times_.size());
+    }
+    bool loaded() const { return loadedAt_ >= 0; }
     // Frames before `skip` (the loading frames) are left out of the percentiles.
     FrameSummary summary(std::size_t skip = 0) const;
     void clear() { times_.clear(); }
 
-    // "frames 1234: median 3.20 ms, p95 5.10 ms, max 40.30 ms, 0 over 100 ms; first frame 180 ms; peak memory 95.1 MB"
-    // (the first frame only when one was presented)
+    // "frames 1234: median 3.20 ms, p95 5.10 ms, max 40.30 ms, 1 over 100 ms; after loading: max 20.10 ms,
+    // 0 over 100 ms; first frame 180 ms; peak memory 95.1 MB" (the parts after loading and the
+    // first frame only when there are such)
     static std::string format(const FrameSummary& s);
     // The process's peak resident memory so far, in KiB.
     static long peakRssKb();
@@ -39,6 +49,7 @@ public:
 private:
     std::vector<float> times_;
     double firstFrameMs_ = -1;
+    std::ptrdiff_t loadedAt_ = -1;
 };
 
 } // namespace platform

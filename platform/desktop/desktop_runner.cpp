@@ -148,6 +148,7 @@ void DesktopRunner::frame(std::optional<float> seconds) {
     window_->present();
     stats_.add(secondsSince(start) * 1000.0);
     stats_.firstFrame(msSinceProcessStart());
+    if (engine_.time() >= loadingSeconds_) stats_.markLoaded();
     if (pacing_) pace(start);
 }
 

@@ -49,6 +49,8 @@ public:
     void waitForWrites();
 
     void pacing(bool on) { pacing_ = on; }
+    // Frames after this much game time count as the game after loading in the statistics.
+    void loadingSeconds(double s) { loadingSeconds_ = s; }
     const FrameStats& stats() const { return stats_; }
     DesktopWindow& window() { return *window_; }
 
@@ -78,6 +80,7 @@ private:
     bool closed_ = false;
     bool pacing_ = true;
     bool hasAudio_ = false;
+    double loadingSeconds_ = 0;
     double shakeStart_ = 0, shakeEnd_ = 0;
     std::uint32_t shakeSeed_ = 0x2545f491u;
 };

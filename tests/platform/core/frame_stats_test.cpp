@@ -36,4 +36,22 @@ TEST(FrameStats, FormatsTheSummaryLine) {
     s.firstFrame(900.0); // only the first counts
     line = FrameStats::format(s.summary());
     EXPECT_NE(line.find("first frame 180 ms"), std::string::npos) << line;
+    EXPECT_EQ(line.find("after loading"), std::string::npos);
+}
+
+TEST(FrameStats, StallsAfterLoadingAreCountedApart) {
+    FrameStats s;
+    s.add(300.0); // shaders compiling under the loading screen
+    s.add(120.0);
+    s.markLoaded();
+    s.add(10.0);
+    s.add(150.0); // a stall while playing
+    s.markLoaded(); // only the first mark counts
+    s.add(12.0);
+    const auto sum = s.summary();
+    EXPECT_EQ(sum.over100Ms, 3u);
+    EXPECT_EQ(sum.over100MsAfterLoading, 1u);
+    EXPECT_DOUBLE_EQ(sum.maxAfterLoadingMs, 150.0);
+    EXPECT_NE(FrameStats::format(sum).find("after loading: max 150.00 ms, 1 over 100 ms; "), std::string::npos)
+        << FrameStats::format(sum);
 }
