@@ -1,5 +1,7 @@
 #include "platform/render/gl/scene_renderer.hpp"
 
+#include "platform/render/gl/mesh_detail.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -40,8 +42,23 @@ constexpr int kMaxLights = 4;
 
 enum TexMode : std::uint8_t { kNoTexture = 0, kMeshUv = 1, kWorldUv = 2 };
 
+// How a group is shaded: the program, and so the first thing draws are sorted by. Flat lit
+// surfaces come last among the opaque ones: they are the big ones, and what stands on them has
+// already claimed its pixels by then.
+enum Shade : std::uint8_t { kLitPerPixel = 0, kUnlit = 1, kAdditive = 2, kAlpha = 3, kLitPerVertex = 4 };
+constexpr int kShades = 5;
+constexpr const char* kShadeNames[kShades] = {"lit", "unlit", "additive", "alpha", "lit per vertex"};
+
+// Detail levels: full, then the coarse ones, by how many pixels of radius an object covers.
+constexpr int kLevels = 1 + kCoarseLevels;
+constexpr float kFullDetailPixels = 40.f;
+constexpr float kMiddleDetailPixels = 14.f;
+
 // --- shaders -------------------------------------------------------------------------------------
 
+// LIGHTING 0: flat colour; 1: lit per pixel; 2: lit per vertex (flat surfaces: the road and the
+// grass are most of the picture, and a plane's light is the same at every point anyway).
+// TEXTURE 0: none; 1: the mesh's uvs; 2: world position (TextureMapper).
 const char* kMeshVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
@@ -55,54 +72,98 @@ layout(location = 8) in vec4 i_uv;     // scale xy, offset zw
 layout(location = 9) in vec4 i_extra;  // x: texture repeats per world unit; yzw: emission
 uniform mat4 u_viewProjection;
 uniform vec2 u_offset;                 // the view shake, in clip units
-out vec3 v_world;
+uniform vec3 u_eye;
+uniform vec2 u_fogRange;               // start, 1 / (end - start)
 out vec3 v_normal;
-out vec2 v_uv;
 out vec4 v_color;
+out float v_fog;
+#if LIGHTING == 1
+out vec3 v_world;
 out vec3 v_emission;
+#elif LIGHTING == 2
+uniform vec3 u_ambient;
+uniform vec3 u_rim;
+uniform int u_lightCount;
+uniform vec3 u_lightDirection[4];
+uniform vec3 u_lightColor[4];
+out vec3 v_light;
+out vec3 v_add;
+#endif
+#if TEXTURE == 1
+out vec2 v_uv;
+#elif TEXTURE == 2
 out vec3 v_mapped;
 flat out vec4 v_uvTransform;
+#endif
 void main() {
     mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
     vec4 world = model * vec4(a_position, 1.0);
-    v_world = world.xyz;
     // Normals go through the inverse transpose; the cofactor matrix is that up to a scale, and
     // the sign of the determinant keeps mirrored objects' normals pointing out.
     mat3 m = mat3(model);
     mat3 cofactor = mat3(cross(m[1], m[2]), cross(m[2], m[0]), cross(m[0], m[1]));
     v_normal = cofactor * a_normal * sign(dot(m[0], cofactor[0]));
-    v_uv = a_uv * i_uv.xy + i_uv.zw;
     v_color = i_color;
+    vec3 toEye = u_eye - world.xyz;
+    float dist = length(toEye);
+    v_fog = clamp((dist - u_fogRange.x) * u_fogRange.y, 0.0, 1.0);
+#if LIGHTING == 1
+    v_world = world.xyz;
     v_emission = i_extra.yzw;
+#elif LIGHTING == 2
+    vec3 n = normalize(v_normal);
+    vec3 v = toEye / max(dist, 1e-4);
+    if (dot(n, v) < 0.0) n = -n; // seen from behind
+    vec3 light = u_ambient * (0.85 + 0.3 * n.y);
+    for (int i = 0; i < u_lightCount; ++i)
+        light += u_lightColor[i] * max((dot(n, u_lightDirection[i]) + 0.3) / 1.3, 0.0);
+    float rim = 1.0 - max(dot(n, v), 0.0);
+    v_light = light;
+    v_add = u_rim * (rim * rim * rim * 0.3) + i_extra.yzw;
+#endif
+#if TEXTURE == 1
+    v_uv = a_uv * i_uv.xy + i_uv.zw;
+#elif TEXTURE == 2
     v_mapped = world.xyz * i_extra.x;
     v_uvTransform = i_uv;
+#endif
     gl_Position = u_viewProjection * world;
     gl_Position.xy += u_offset * gl_Position.w;
 }
 )";
 
 const char* kMeshFragment = R"(
-in vec3 v_world;
 in vec3 v_normal;
-in vec2 v_uv;
 in vec4 v_color;
+in float v_fog;
+#if LIGHTING == 1
+in vec3 v_world;
 in vec3 v_emission;
-in vec3 v_mapped;
-flat in vec4 v_uvTransform;
-uniform sampler2D u_texture;
 uniform vec3 u_eye;
 uniform vec3 u_ambient;
 uniform vec3 u_rim;
 uniform int u_lightCount;
 uniform vec3 u_lightDirection[4];      // towards the light
 uniform vec3 u_lightColor[4];
+#elif LIGHTING == 2
+in vec3 v_light;
+in vec3 v_add;
+#endif
+#if TEXTURE == 1
+in vec2 v_uv;
+#elif TEXTURE == 2
+in vec3 v_mapped;
+flat in vec4 v_uvTransform;
+#endif
+uniform sampler2D u_texture;
 uniform vec3 u_fogColor;
-uniform vec2 u_fogRange;               // start, 1 / (end - start)
 out vec4 o_color;
 void main() {
     vec4 albedo = v_color;
+#if LIGHTING == 1 || TEXTURE == 2
     vec3 n = normalize(v_normal);
     if (!gl_FrontFacing) n = -n;
+#endif
 #if TEXTURE == 1
     albedo *= texture(u_texture, vec2(v_uv.x, 1.0 - v_uv.y));
 #elif TEXTURE == 2
@@ -111,10 +172,8 @@ void main() {
     vec2 p = a.x > max(a.y, a.z) ? v_mapped.zy : (a.y > a.z ? v_mapped.xz : v_mapped.xy);
     albedo *= texture(u_texture, p * v_uvTransform.xy + v_uvTransform.zw);
 #endif
-    vec3 toEye = u_eye - v_world;
-    float dist = length(toEye);
-#ifdef LIT
-    vec3 v = toEye / max(dist, 1e-4);
+#if LIGHTING == 1
+    vec3 v = normalize(u_eye - v_world);
     // A little brighter from above than from below: sky light.
     vec3 light = u_ambient * (0.85 + 0.3 * n.y);
     vec3 shine = vec3(0.0);
@@ -126,14 +185,15 @@ void main() {
     }
     float rim = 1.0 - max(dot(n, v), 0.0);
     vec3 color = albedo.rgb * light + shine * 0.22 + u_rim * (rim * rim * rim * 0.3) + v_emission;
+#elif LIGHTING == 2
+    vec3 color = albedo.rgb * v_light + v_add;
 #else
     vec3 color = albedo.rgb;
 #endif
-    float fog = clamp((dist - u_fogRange.x) * u_fogRange.y, 0.0, 1.0);
 #ifdef ADDITIVE
-    o_color = vec4(color * albedo.a * (1.0 - fog), 1.0);
+    o_color = vec4(color * albedo.a * (1.0 - v_fog), 1.0);
 #else
-    o_color = vec4(mix(color, u_fogColor, fog), albedo.a);
+    o_color = vec4(mix(color, u_fogColor, v_fog), albedo.a);
 #endif
 }
 )";
@@ -248,21 +308,21 @@ struct SceneRenderer::Shader {
 
 class SceneRenderer::Programs {
 public:
-    // [look][texture mode]
-    Shader mesh[4][3];
+    // [shade][texture mode]
+    Shader mesh[kShades][3];
     // [additive][textured]
     Shader particle[2][2];
     bool ok = true;
 
     Programs() {
-        const char* lookDefine[4] = {"LIT", "UNLIT", "ADDITIVE", "ALPHA"};
-        for (int look = 0; look < 4; ++look)
+        for (int shade = 0; shade < kShades; ++shade)
             for (int tex = 0; tex < 3; ++tex) {
-                const std::string name = std::string("scene mesh ") + lookDefine[look] + " texture " + std::to_string(tex);
-                const std::string texDefine = "TEXTURE " + std::to_string(tex);
-                Shader& s = mesh[look][tex];
-                s.program = Program(name, withDefines(kMeshVertex, {texDefine}).c_str(),
-                                    withDefines(kMeshFragment, {lookDefine[look], texDefine}).c_str());
+                const char* lighting = shade == kLitPerPixel ? "LIGHTING 1" : shade == kLitPerVertex ? "LIGHTING 2" : "LIGHTING 0";
+                std::vector<std::string> defines{lighting, "TEXTURE " + std::to_string(tex)};
+                if (shade == kAdditive) defines.emplace_back("ADDITIVE");
+                const std::string name = std::string("scene mesh, ") + kShadeNames[shade] + ", texture " + std::to_string(tex);
+                Shader& s = mesh[shade][tex];
+                s.program = Program(name, withDefines(kMeshVertex, defines).c_str(), withDefines(kMeshFragment, defines).c_str());
                 ok = ok && bool(s.program);
                 s.u.find(s.program);
             }
@@ -316,15 +376,25 @@ void sendPass(const Uniforms& u, const PassUniforms& p) {
 PassUniforms gPass; // the current pass (draw() runs on the main thread only)
 
 // Keys sort by program first (the dearest switch), then mesh, then texture.
-std::uint64_t makeKey(SceneRenderer::Look look, TexMode tex, bool mirrored, int mesh, GLuint texture) {
-    return (std::uint64_t(look) << 40) | (std::uint64_t(tex) << 38) | (std::uint64_t(mirrored) << 37) |
+std::uint64_t makeKey(Shade shade, TexMode tex, bool mirrored, int mesh, GLuint texture) {
+    return (std::uint64_t(shade) << 42) | (std::uint64_t(tex) << 40) | (std::uint64_t(mirrored) << 39) |
            (std::uint64_t(mesh) << 34) | std::uint64_t(texture);
 }
-SceneRenderer::Look keyLook(std::uint64_t k) { return SceneRenderer::Look((k >> 40) & 3u); }
-TexMode keyTex(std::uint64_t k) { return TexMode((k >> 38) & 3u); }
-bool keyMirrored(std::uint64_t k) { return (k >> 37) & 1u; }
-int keyMesh(std::uint64_t k) { return int((k >> 34) & 7u); }
+Shade keyShade(std::uint64_t k) { return Shade((k >> 42) & 7u); }
+TexMode keyTex(std::uint64_t k) { return TexMode((k >> 40) & 3u); }
+bool keyMirrored(std::uint64_t k) { return (k >> 39) & 1u; }
+int keyMesh(std::uint64_t k) { return int((k >> 34) & 31u); }
 GLuint keyTexture(std::uint64_t k) { return GLuint(k & 0xffffffffu); }
+
+Shade shadeOf(SceneRenderer::Look look) {
+    switch (look) {
+    case SceneRenderer::Look::Lit: return kLitPerPixel;
+    case SceneRenderer::Look::Unlit: return kUnlit;
+    case SceneRenderer::Look::Additive: return kAdditive;
+    case SceneRenderer::Look::Alpha: return kAlpha;
+    }
+    return kLitPerPixel;
+}
 
 } // namespace
 
@@ -341,40 +411,55 @@ SceneRenderer::SceneRenderer() {
     programs_ = std::make_unique<Programs>();
     ok_ = programs_->ok;
 
-    for (std::size_t i = 0; i < kMeshNames.size(); ++i) {
-        const auto data = primitiveMeshData(kMeshNames[i]);
-        Mesh& m = meshes_[i];
-        m.closed = kMeshNames[i] != "plane" && kMeshNames[i] != "quad";
-        std::vector<float> vertices;
-        vertices.reserve(data->positions.size() * 8);
-        for (std::size_t v = 0; v < data->positions.size(); ++v) {
-            const Vec3 p = data->positions[v], n = data->normals[v];
-            const Vec2 uv = data->uvs[v];
-            vertices.insert(vertices.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y});
+    for (std::size_t i = 0; i < kMeshNames.size(); ++i)
+        for (int level = 0; level < kLevels; ++level) {
+            const auto data = level == 0 ? primitiveMeshData(kMeshNames[i]) : coarseMeshData(kMeshNames[i], level);
+            if (!data) continue;
+            Mesh& m = meshes_[i * kLevels + std::size_t(level)];
+            m.closed = kMeshNames[i] != "plane" && kMeshNames[i] != "quad";
+            std::vector<float> vertices;
+            vertices.reserve(data->positions.size() * 8);
+            for (std::size_t v = 0; v < data->positions.size(); ++v) {
+                const Vec3 p = data->positions[v], n = data->normals[v];
+                const Vec2 uv = data->uvs[v];
+                vertices.insert(vertices.end(), {p.x, p.y, p.z, n.x, n.y, n.z, uv.x, uv.y});
+            }
+            std::vector<std::uint16_t> indices(data->indices.begin(), data->indices.end());
+            m.indexCount = GLsizei(indices.size());
+            glGenVertexArrays(1, &m.vao);
+            glBindVertexArray(m.vao);
+            glGenBuffers(1, &m.vbo);
+            glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(float)), vertices.data(), GL_STATIC_DRAW);
+            glGenBuffers(1, &m.ibo);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(std::uint16_t)), indices.data(),
+                         GL_STATIC_DRAW);
+            const GLsizei stride = 8 * sizeof(float);
+            glEnableVertexAttribArray(0);
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+            glEnableVertexAttribArray(1);
+            glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+            glEnableVertexAttribArray(2);
+            glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+            for (GLuint a = 3; a <= 9; ++a) {
+                glEnableVertexAttribArray(a);
+                glVertexAttribDivisor(a, 1);
+            }
         }
-        std::vector<std::uint16_t> indices(data->indices.begin(), data->indices.end());
-        m.indexCount = GLsizei(indices.size());
-        glGenVertexArrays(1, &m.vao);
-        glBindVertexArray(m.vao);
-        glGenBuffers(1, &m.vbo);
-        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(float)), vertices.data(), GL_STATIC_DRAW);
-        glGenBuffers(1, &m.ibo);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(std::uint16_t)), indices.data(),
-                     GL_STATIC_DRAW);
-        const GLsizei stride = 8 * sizeof(float);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
-        for (GLuint a = 3; a <= 9; ++a) {
-            glEnableVertexAttribArray(a);
-            glVertexAttribDivisor(a, 1);
-        }
-    }
+
+    // Mipmapped textures are read from the nearest level only: a second level per pixel costs
+    // software GL more than the blur it saves is worth on a phone-sized picture.
+    glGenSamplers(1, &sampler_);
+    glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glGenSamplers(1, &spriteSampler_);
+    glSamplerParameteri(spriteSampler_, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glSamplerParameteri(spriteSampler_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glSamplerParameteri(spriteSampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(spriteSampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
     glGenBuffers(1, &instanceBuffer_);
 
@@ -404,11 +489,82 @@ SceneRenderer::~SceneRenderer() {
     if (instanceBuffer_) glDeleteBuffers(1, &instanceBuffer_);
     if (particleVao_) glDeleteVertexArrays(1, &particleVao_);
     if (particleCorners_) glDeleteBuffers(1, &particleCorners_);
+    if (sampler_) glDeleteSamplers(1, &sampler_);
+    if (spriteSampler_) glDeleteSamplers(1, &spriteSampler_);
 }
 
 void SceneRenderer::viewport(int pixelWidth, int pixelHeight) {
     width_ = std::max(1, pixelWidth);
     height_ = std::max(1, pixelHeight);
+}
+
+void SceneRenderer::prepare() {
+    if (!ok_) return;
+    // Software GL builds the machine code of a program for each set of states it is drawn with,
+    // the first time: tens of milliseconds each. Draw every combination the frames use once, into
+    // one scissored pixel, so none of that lands in the middle of a run.
+    std::uint8_t px[4 * 4 * 4];
+    std::fill(std::begin(px), std::end(px), std::uint8_t(255));
+    GlTexture texture = uploadTexture(px, 4, 4, Wrap::Repeat, true);
+    const float instance[kInstanceFloats] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0.5f, 1,
+                                             1, 1, 1, 1, 1, 1, 0, 0, 1, 0, 0, 0};
+    const float particle[kParticleFloats] = {0, 0, 0.5f, 1, 1, 1, 1, 1};
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    instanceCapacity_ = std::max<GLsizeiptr>(instanceCapacity_, 64 * 1024);
+    glBufferData(GL_ARRAY_BUFFER, instanceCapacity_, nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof instance, instance);
+    glBufferSubData(GL_ARRAY_BUFFER, sizeof instance, sizeof particle, particle);
+    particleByteOffset_ = sizeof instance;
+
+    gPass = PassUniforms{};
+    ++passStamp_;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture.id);
+    glBindSampler(0, sampler_);
+    glBindVertexArray(meshes_[std::size_t(kCube * kLevels)].vao);
+    bindInstances(0);
+    for (int blended = 0; blended < 2; ++blended)
+        for (int shade = 0; shade < kShades; ++shade) {
+            if (!blended && (shade == kAdditive || shade == kAlpha)) continue;
+            if (blended) {
+                glEnable(GL_BLEND);
+                glDepthMask(GL_FALSE);
+                if (shade == kAdditive) glBlendFunc(GL_ONE, GL_ONE);
+                else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            } else {
+                glDisable(GL_BLEND);
+                glDepthMask(GL_TRUE);
+            }
+            // Blended surfaces of this game are plain colours: their textured forms are left to
+            // first use.
+            for (int tex = 0; tex < (blended ? 1 : 3); ++tex) {
+                use(programs_->mesh[shade][tex]);
+                glDrawElementsInstanced(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr, 1);
+            }
+        }
+    glBindSampler(0, spriteSampler_);
+    glBindVertexArray(particleVao_);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, kParticleStride, reinterpret_cast<void*>(particleByteOffset_));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, kParticleStride,
+                          reinterpret_cast<void*>(particleByteOffset_ + 4 * sizeof(float)));
+    glEnable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    for (int additive = 0; additive < 2; ++additive) {
+        if (additive) glBlendFunc(GL_ONE, GL_ONE);
+        else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        use(programs_->particle[additive][0]);
+        glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, 1);
+    }
+    glFinish();
+    glBindSampler(0, 0);
+    glDisable(GL_SCISSOR_TEST);
+    tidy();
+    deleteTexture(texture);
 }
 
 // --- the frame ---------------------------------------------------------------------------------
@@ -418,6 +574,7 @@ void SceneRenderer::draw(RenderWorld& world) {
     const int w = width_ > 0 ? width_ : world.screenWidth();
     const int h = height_ > 0 ? height_ : world.screenHeight();
     glViewport(0, 0, w, h);
+    passHeight_ = h;
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_STENCIL_TEST);
     glDepthMask(GL_TRUE);
@@ -456,6 +613,7 @@ void SceneRenderer::drawCamera(RenderWorld& world, const Camera& camera, bool fi
     const Vec3 eye = eyeObject.position();
     const Vec3 forward = glm::normalize(eyeObject.forward());
     viewProjection_ = camera.projectionMatrix() * camera.viewMatrix();
+    pixelsPerUnit_ = 0.5f * float(passHeight_) / std::tan(glm::radians(camera.fieldOfView()) * 0.5f);
     const Frustum frustum = Frustum::fromMatrix(viewProjection_);
 
     PassUniforms& p = gPass;
@@ -492,6 +650,7 @@ void SceneRenderer::drawCamera(RenderWorld& world, const Camera& camera, bool fi
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
+    glBindSampler(0, sampler_);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
@@ -499,7 +658,9 @@ void SceneRenderer::drawCamera(RenderWorld& world, const Camera& camera, bool fi
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
     drawItems(blended_, opaque_.size(), true);
+    glBindSampler(0, spriteSampler_);
     drawParticles();
+    glBindSampler(0, 0);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
@@ -545,13 +706,24 @@ void SceneRenderer::collectRenderers(RenderWorld& world, const Frustum& frustum,
         if (!frustum.intersects(box)) continue;
 
         const platform::Mesh& mesh = meshRenderer->mesh();
-        int mi = meshIndex(mesh.name);
+        int primitive = meshIndex(mesh.name);
         Mat4 model = r->object().localToWorld();
-        if (mi < 0) {
+        if (primitive < 0) {
             // A model file: its box until models are loaded.
-            mi = kCube;
+            primitive = kCube;
             model = glm::scale(glm::translate(model, mesh.bounds.center), mesh.bounds.size);
         }
+        const float depth = glm::dot(box.center - eye, forward);
+        int level = 0;
+        if (meshes_[std::size_t(primitive * kLevels + 1)].vao) {
+            // By the middle one of the box's sides: a bamboo stem is as fine as it is thin,
+            // however tall it stands.
+            const Vec3 e = box.size;
+            const float middle = std::max(std::min(e.x, e.y), std::min(std::max(e.x, e.y), e.z));
+            const float pixels = 0.5f * middle * pixelsPerUnit_ / std::max(depth, 0.1f);
+            level = pixels >= kFullDetailPixels ? 0 : pixels >= kMiddleDetailPixels ? 1 : 2;
+        }
+        const int mi = primitive * kLevels + level;
         const MaterialLook& m = lookFor(r->drawMaterial());
         TexMode tex = kNoTexture;
         float mapScale = 0.f;
@@ -563,6 +735,8 @@ void SceneRenderer::collectRenderers(RenderWorld& world, const Frustum& frustum,
             }
         }
         const bool mirrored = glm::determinant(glm::mat3(model)) < 0.f;
+        Shade shade = shadeOf(m.look);
+        if (shade == kLitPerPixel && !meshes_[std::size_t(mi)].closed) shade = kLitPerVertex;
 
         const auto index = std::uint32_t(staging_.size() / kInstanceFloats);
         staging_.resize(staging_.size() + kInstanceFloats);
@@ -581,7 +755,7 @@ void SceneRenderer::collectRenderers(RenderWorld& world, const Frustum& frustum,
         d[26] = m.emission.y;
         d[27] = m.emission.z;
 
-        const Item item{makeKey(m.look, tex, mirrored, mi, m.texture), glm::dot(box.center - eye, forward), index};
+        const Item item{makeKey(shade, tex, mirrored, mi, m.texture), depth, index};
         (m.blended ? blended_ : opaque_).push_back(item);
     }
 
@@ -690,10 +864,10 @@ void SceneRenderer::drawItems(const std::vector<Item>& items, std::size_t firstI
         const std::uint64_t key = items[i].key;
         std::size_t end = i + 1;
         while (end < items.size() && items[end].key == key) ++end;
-        const Look look = keyLook(key);
+        const Shade shade = keyShade(key);
         const TexMode tex = keyTex(key);
         const int mi = keyMesh(key);
-        use(programs_->mesh[int(look)][int(tex)]);
+        use(programs_->mesh[int(shade)][int(tex)]);
         if (tex != kNoTexture && keyTexture(key) != boundTexture) {
             boundTexture = keyTexture(key);
             glActiveTexture(GL_TEXTURE0);
@@ -712,7 +886,7 @@ void SceneRenderer::drawItems(const std::vector<Item>& items, std::size_t firstI
             glFrontFace(wantFront ? GL_CCW : GL_CW);
         }
         if (blended) {
-            const int wantBlend = look == Look::Additive ? 1 : 0;
+            const int wantBlend = shade == kAdditive ? 1 : 0;
             if (wantBlend != blend) {
                 blend = wantBlend;
                 if (wantBlend) glBlendFunc(GL_ONE, GL_ONE);

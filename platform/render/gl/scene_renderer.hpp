@@ -45,6 +45,11 @@ public:
     // False when a shader does not build on this GL (logged); draw() then only clears.
     bool ok() const { return ok_; }
 
+    // Builds, ahead of time, the machine code software GL makes for each program and state the
+    // frames use (otherwise made on first use, stalling that frame by tens of milliseconds). Takes
+    // a moment: call it once while the loading screen shows. Draws nothing that shows.
+    void prepare();
+
     // The drawable's size in pixels. Until it is called, the RenderWorld's screen size is used.
     void viewport(int pixelWidth, int pixelHeight);
     // Moves the whole picture by this many pixels (x right, y up): the view shake.
@@ -102,7 +107,8 @@ private:
 
     bool ok_ = false;
     std::unique_ptr<Programs> programs_;
-    std::array<Mesh, 7> meshes_{};
+    std::array<Mesh, 7 * 3> meshes_{}; // [primitive][detail level]
+    GLuint sampler_ = 0, spriteSampler_ = 0;
     GLuint instanceBuffer_ = 0;
     GLsizeiptr instanceCapacity_ = 0;
     GLuint particleVao_ = 0, particleCorners_ = 0;
@@ -123,6 +129,8 @@ private:
     std::vector<ParticleRun> particleRuns_;
     std::size_t particleByteOffset_ = 0;
     Mat4 viewProjection_{1.f};
+    int passHeight_ = 1;
+    float pixelsPerUnit_ = 1.f; // radius in pixels of a unit radius at unit depth, this pass
 };
 
 } // namespace platform::gl

@@ -392,6 +392,27 @@ TEST_F(SceneDrawing, ObjectsOutsideTheViewAreNotDrawn) {
     EXPECT_EQ(renderer->lastStats().drawCalls, 1);
 }
 
+TEST_F(SceneDrawing, FarObjectsDrawnCoarserKeepTheirColourAndLight) {
+    addLight(Vec3(0.f), 1.f);
+    world().ambientColor({0.1f, 0.1f, 0.1f, 1});
+    // Two sizes on screen (about 15 and 3 pixels of radius), so both coarser levels are drawn.
+    add("sphere", Vec3(-1.5f, 0, 5.5f), material("Standard", {0.5f, 0.5f, 0.5f, 1}), Vec3(2.f));
+    add("capsule", Vec3(2, 0, 12), material("Standard", {0.5f, 0.5f, 0.5f, 1}), Vec3(1.f));
+    frame();
+    EXPECT_GT(atWorld({-1.5f, 0, 4.5f}).r, 110) << "lit from the camera's side: wound the right way";
+    EXPECT_GT(atWorld({2, 0, 11.5f}).r, 110);
+    EXPECT_EQ(renderer->lastStats().drawCalls, 2);
+}
+
+TEST_F(SceneDrawing, PreparingTheProgramsShowsNothing) {
+    renderer->prepare();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    add("cube", Vec3(0, 0, 6), material("Unlit/Color", {0, 1, 0, 1}));
+    frame();
+    EXPECT_TRUE(close(at(0, H - 1), Color::black()));
+    EXPECT_TRUE(close(centre(), {0, 1, 0, 1}));
+}
+
 TEST_F(SceneDrawing, LeavesGlStateTidyForTheUi) {
     add("cube", Vec3(0, 0, 6), material("Standard", Color::white()));
     add("quad", Vec3(0, 0, 5), material("Unlit/Transparent", {1, 1, 1, 0.5f}, Material::transparentQueue));

@@ -1,0 +1,82 @@
+// Pictures of the game as the desktop draws it, for looking at: the idle road, the run, a fruit
+// being cut, rampage, a death and the end line. The UI is not drawn (it is another painter's).
+//
+//     render_gl_shots [OUTPUT_DIR] [LEVEL]      (default /tmp/orchard-shots, the busiest level)
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "drawn_game.hpp"
+#include "game/player/m_player_controller.hpp"
+#include "platform/core/log.hpp"
+
+namespace {
+
+void shoot(render_bench::DrawnGame& g, const std::filesystem::path& dir, const std::string& name) {
+    glFinish();
+    const auto px = platform::gl::readPixels(render_bench::kWidth, render_bench::kHeight);
+    const auto file = (dir / (name + ".png")).string();
+    const auto s = g.renderer->lastStats();
+    if (platform::gl::writePng(file, render_bench::kWidth, render_bench::kHeight, px))
+        std::printf("%s  (draw calls %d, renderers %d, particles %d)\n", file.c_str(), s.drawCalls, s.instances, s.particles);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    platform::Log::setConsole(false);
+    const std::filesystem::path dir = argc > 1 ? argv[1] : "/tmp/orchard-shots";
+    std::filesystem::create_directories(dir);
+    render_bench::DrawnGame g("shots");
+    if (!g.ok()) {
+        std::fprintf(stderr, "render_gl_shots: no GL context, or the game did not boot\n");
+        return 1;
+    }
+    auto& m = *M_SceneManager::ins;
+    const int level = argc > 2 ? std::atoi(argv[2]) : render_bench::busiestLevel(m);
+    g.bot->enabled(true);
+    g.bot->handleScreens = false;
+
+    auto& data = game::M_PlayerData::getInstance();
+    data.level = level;
+    data.moneyPieces = 0;
+    m.GameState(GAMESTATE::IDLE);
+    for (int i = 0; i < 30; ++i) g.frame();
+    shoot(g, dir, "idle");
+
+    m.GameState(GAMESTATE::PLAY);
+    for (int i = 0; i < 150; ++i) g.frame();
+    shoot(g, dir, "running");
+
+    // The frames just after a cut: pieces flying, juice.
+    const int cuts = m.levelCutCount;
+    for (int i = 0; i < 600 && m.levelCutCount == cuts && m.GameState() == GAMESTATE::PLAY; ++i) g.frame();
+    for (int i = 0; i < 4; ++i) g.frame();
+    shoot(g, dir, "cutting");
+    for (int i = 0; i < 6; ++i) g.frame();
+    shoot(g, dir, "cutting_later");
+
+    if (m.GameState() == GAMESTATE::PLAY) {
+        m.addPotionForLevel(100);
+        for (int i = 0; i < 50; ++i) g.frame();
+        shoot(g, dir, "rampage");
+        for (int i = 0; i < 400 && M_Player_Controller::ins && M_Player_Controller::ins->Rampage(); ++i) g.frame();
+    }
+
+    // A death: the bot lets go and the run meets whatever is ahead.
+    g.bot->enabled(false);
+    for (int i = 0; i < 1200 && m.GameState() == GAMESTATE::PLAY; ++i) g.frame();
+    for (int i = 0; i < 6; ++i) g.frame();
+    shoot(g, dir, "death");
+
+    // The end line, from a fresh run with the bot steering.
+    render_bench::startRun(g, level, 0);
+    g.bot->enabled(true);
+    for (int i = 0; i < 20000 && m.GameState() == GAMESTATE::PLAY; ++i) {
+        g.frame();
+        if (m.GameState() != GAMESTATE::PLAY) break;
+    }
+    for (int i = 0; i < 20; ++i) g.frame();
+    shoot(g, dir, m.GameState() == GAMESTATE::WINNER ? "winner" : "end_of_run");
+    return 0;
+}
