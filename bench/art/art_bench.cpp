@@ -51,7 +51,8 @@ void BM_WriteEveryPicture(benchmark::State& state) {
     const auto dir = std::filesystem::temp_directory_path() / "orchard_art_bench";
     for (auto _ : state) {
         int i = 0;
-        for (const auto& c : canvases) benchmark::DoNotOptimize(art::writePng((dir / (std::to_string(i++) + ".png")).string(), c));
+        for (const auto& c : canvases)
+            benchmark::DoNotOptimize(art::writePng((dir / (std::to_string(i++) + ".png")).string(), c));
     }
     std::filesystem::remove_all(dir);
 }

@@ -18,7 +18,8 @@ std::vector<ShopRow> readShopTable(const std::string& jsonText, std::string& err
         ShopRow row;
         if (auto it = item.find("id"); it != item.end() && it->is_number_integer()) row.id = it->get<int>();
         if (auto it = item.find("icon"); it != item.end() && it->is_string()) row.icon = it->get<std::string>();
-        if (auto it = item.find("trailingIcon"); it != item.end() && it->is_string()) row.trailingIcon = it->get<std::string>();
+        if (auto it = item.find("trailingIcon"); it != item.end() && it->is_string())
+            row.trailingIcon = it->get<std::string>();
         if (auto it = item.find("mainColor"); it != item.end() && it->is_string()) {
             Col c;
             if (parseHex(it->get<std::string>(), c)) row.mainColor = c;

@@ -56,12 +56,6 @@ Col hex(std::string_view text, float alpha) {
     return c;
 }
 
-Col saturate(Col c, float k) {
-    const float grey = 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
-    auto f = [&](float v) { return std::clamp(grey + (v - grey) * k, 0.f, 1.f); };
-    return {f(c.r), f(c.g), f(c.b), c.a};
-}
-
 Col sampleStops(const std::vector<Stop>& stops, float t) {
     if (stops.empty()) return {};
     if (t <= stops.front().t) return stops.front().c;
@@ -85,7 +79,7 @@ float Polygon::operator()(V2 p) const {
         const float ee = dot(e, e);
         const V2 b = ee > 0.f ? w - e * clamp01(dot(w, e) / ee) : w;
         d = std::min(d, dot(b, b));
-        const bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+        const bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = e.x * w.y> e.y * w.x;
         if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
     }
     return s * std::sqrt(d);
@@ -204,7 +198,8 @@ TextShape Font::text(std::string_view utf8, float size, V2 centre, float pad) co
     for (const auto& g : glyphs)
         for (int y = 0; y < g.h; ++y)
             for (int x = 0; x < g.w; ++x) {
-                float& cell = shape.grid_[std::size_t(g.y - minY + y) * std::size_t(shape.w_) + std::size_t(g.x - minX + x)];
+                float& cell =
+                    shape.grid_[std::size_t(g.y - minY + y) * std::size_t(shape.w_) + std::size_t(g.x - minX + x)];
                 cell = std::min(cell, g.dist[std::size_t(y) * std::size_t(g.w) + std::size_t(x)]);
             }
     // The ink lies `pad` inside the grid on every side.

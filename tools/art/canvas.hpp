@@ -63,8 +63,6 @@ inline Col shade(Col c, float k) {
     const Col target = k > 0 ? Col{1.f, 1.f, 1.f, c.a} : Col{0.f, 0.f, 0.f, c.a};
     return mix(c, target, std::fabs(k));
 }
-// Same hue and lightness, saturation scaled (0 greys it out).
-Col saturate(Col c, float k);
 
 // --- paints: colour as a function of the pixel position ---------------------------------------
 
@@ -143,10 +141,6 @@ inline auto ellipse(V2 c, V2 radii) {
 inline auto ring(V2 c, float r, float halfWidth) {
     return [=](V2 p) { return std::fabs(length(p - c) - r) - halfWidth; };
 }
-inline auto halfPlane(V2 point, V2 outward) {
-    const V2 n = normalize(outward);
-    return [=](V2 p) { return dot(p - point, n); };
-}
 
 // A closed polygon, exact distance.
 struct Polygon {
@@ -202,10 +196,6 @@ template <class A>
 auto turned(A a, V2 centre, float radians) {
     return [=](V2 p) { return a(centre + rotate(p - centre, -radians)); };
 }
-template <class A>
-auto scaled(A a, V2 centre, float k) {
-    return [=](V2 p) { return a(centre + (p - centre) / k) * k; };
-}
 // Repeated `count` times around a centre (the shape drawn for angle 0, pointing along +x).
 template <class A>
 auto around(A a, V2 centre, int count, float phase = 0.f) {
@@ -225,8 +215,6 @@ auto around(A a, V2 centre, int count, float phase = 0.f) {
 class TextShape {
 public:
     float operator()(V2 p) const;
-    float width() const { return float(w_) ; }
-    float height() const { return float(h_); }
 
 private:
     friend class Font;

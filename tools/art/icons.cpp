@@ -38,8 +38,10 @@ void drawKnife(Canvas& c, int shape, Col blade, bool sparkles) {
     Polygon bladeShape;
     switch (((shape % kKnifeShapes) + kKnifeShapes) % kKnifeShapes) {
     case 0: // chef's knife
-        bladeShape = curves({{{-33.f, -18.f}, {70.f, -18.f}}, {{70.f, -18.f}, {104.f, -16.f}, {116.f, -8.f}},
-                             {{116.f, -8.f}, {96.f, 24.f}, {36.f, 24.f}}, {{-33.f, 24.f}}});
+        bladeShape = curves({{{-33.f, -18.f}, {70.f, -18.f}},
+                             {{70.f, -18.f}, {104.f, -16.f}, {116.f, -8.f}},
+                             {{116.f, -8.f}, {96.f, 24.f}, {36.f, 24.f}},
+                             {{-33.f, 24.f}}});
         break;
     case 1: // cleaver
         bladeShape = poly({{-33.f, -26.f}, {98.f, -30.f}, {106.f, -24.f}, {104.f, 30.f}, {98.f, 34.f}, {-33.f, 32.f}});
@@ -48,7 +50,8 @@ void drawKnife(Canvas& c, int shape, Col blade, bool sparkles) {
         bladeShape = poly({{-33.f, -17.f}, {62.f, -13.f}, {118.f, 0.f}, {62.f, 13.f}, {-33.f, 17.f}});
         break;
     default: // curved sabre
-        bladeShape = curves({{{-33.f, -12.f}, {50.f, -10.f}, {118.f, -36.f}}, {{118.f, -36.f}, {56.f, 16.f}, {-33.f, 13.f}}});
+        bladeShape =
+            curves({{{-33.f, -12.f}, {50.f, -10.f}, {118.f, -36.f}}, {{118.f, -36.f}, {56.f, 16.f}, {-33.f, 13.f}}});
         break;
     }
     const auto bladeBody = [=](V2 p) { return bladeShape(p) - 1.f * k; };
@@ -59,12 +62,16 @@ void drawKnife(Canvas& c, int shape, Col blade, bool sparkles) {
     softShadow(c, knife, 6.f * k, 7.f * k, 0.35f);
     c.fill(grow(knife, 4.5f * k), Solid{kInk});
     // Blade: the skin's colour, lit along the spine, with a polished cutting edge.
-    c.fill(bladeBody, Linear{at(0.f, -30.f), at(0.f, 30.f), {{0.f, shade(blade, 0.5f)}, {0.45f, blade}, {1.f, shade(blade, -0.3f)}}});
+    c.fill(
+        bladeBody,
+        Linear{at(0.f, -30.f), at(0.f, 30.f), {{0.f, shade(blade, 0.5f)}, {0.45f, blade}, {1.f, shade(blade, -0.3f)}}});
     const V2 up = rotate(V2{0.f, -9.f * k}, angle);
-    c.fill(subtract(bladeBody, moved(bladeBody, up)), Linear{at(-30.f, 0.f), at(110.f, 0.f), {{0.f, hex("#DDE6F2")}, {1.f, hex("#FFFFFF")}}});
+    c.fill(subtract(bladeBody, moved(bladeBody, up)),
+           Linear{at(-30.f, 0.f), at(110.f, 0.f), {{0.f, hex("#DDE6F2")}, {1.f, hex("#FFFFFF")}}});
     c.fill(subtract(bladeBody, moved(bladeBody, up * 0.25f)), Solid{withAlpha(hex("#8A9AB0"), 0.5f)});
     c.innerEdge(bladeBody, 3.f * k, Solid{withAlpha(kWhite, 0.5f)});
-    c.fill(intersect(grow(bladeBody, -6.f * k), capsule(at(-20.f, -6.f), at(70.f, -6.f), 2.5f * k)), Solid{withAlpha(kWhite, 0.55f)});
+    c.fill(intersect(grow(bladeBody, -6.f * k), capsule(at(-20.f, -6.f), at(70.f, -6.f), 2.5f * k)),
+           Solid{withAlpha(kWhite, 0.55f)});
     if (shape % kKnifeShapes == 1) c.fill(circle(at(86.f, -14.f), 7.f * k), Solid{kInk});
     // Handle: dark grip with bands of the skin's colour and gold rivets.
     c.fill(handle, Linear{at(0.f, -14.f), at(0.f, 14.f), {{0.f, hex("#5B5078")}, {1.f, hex("#231C36")}}});
@@ -75,7 +82,9 @@ void drawKnife(Canvas& c, int shape, Col blade, bool sparkles) {
         c.fill(circle(at(x, 0.f), 2.8f * k), Solid{hex("#FFD84A")});
     }
     c.innerEdge(handle, 3.f * k, Solid{withAlpha(kWhite, 0.25f)});
-    c.fill(guard, Linear{at(0.f, -24.f), at(0.f, 24.f), {{0.f, hex("#FFF0A0")}, {0.5f, hex("#FFC21F")}, {1.f, hex("#D98A00")}}});
+    c.fill(
+        guard,
+        Linear{at(0.f, -24.f), at(0.f, 24.f), {{0.f, hex("#FFF0A0")}, {0.5f, hex("#FFC21F")}, {1.f, hex("#D98A00")}}});
     c.innerEdge(guard, 2.f * k, Solid{withAlpha(kWhite, 0.5f)});
     if (sparkles) {
         sparkle(c, at(104.f, -30.f), 14.f * k);
@@ -104,8 +113,12 @@ void drawTrail(Canvas& c, Col colour) {
     const V2 tail = m + rotate(V2{-94.f * k, 34.f * k}, angle);
     const V2 head = m + rotate(V2{94.f * k, 34.f * k}, angle);
     c.shadow(outer, {0.f, 0.f}, 14.f * k, withAlpha(colour, 0.45f));
-    c.fill(outer, Linear{tail, head, {{0.f, withAlpha(shade(colour, 0.3f), 0.f)}, {0.35f, withAlpha(colour, 0.8f)}, {1.f, colour}}});
-    c.fill(inner, Linear{tail, head, {{0.1f, withAlpha(kWhite, 0.f)}, {0.6f, withAlpha(kWhite, 0.75f)}, {1.f, kWhite}}});
+    c.fill(outer,
+           Linear{tail,
+                  head,
+                  {{0.f, withAlpha(shade(colour, 0.3f), 0.f)}, {0.35f, withAlpha(colour, 0.8f)}, {1.f, colour}}});
+    c.fill(inner,
+           Linear{tail, head, {{0.1f, withAlpha(kWhite, 0.f)}, {0.6f, withAlpha(kWhite, 0.75f)}, {1.f, kWhite}}});
     const auto second = moved(crescent(72.f, -2.f, 16.f), rotate(V2{0.f, 22.f * k}, angle));
     c.fill(second, Linear{tail, head, {{0.2f, withAlpha(colour, 0.f)}, {1.f, withAlpha(shade(colour, 0.25f), 0.85f)}}});
     sparkle(c, m + rotate(V2{84.f * k, -30.f * k}, angle), 16.f * k);
@@ -121,9 +134,12 @@ std::vector<Picture> shopPictures(const std::vector<ShopRow>& rows) {
     for (const ShopRow& row : rows) {
         const int shape = index++;
         const Col colour = row.mainColor;
-        out.push_back({"ShopItem/Icon/" + row.icon, 256, 256, {}, [shape, colour](Canvas& c) { drawKnife(c, shape, colour, false); }});
+        out.push_back({"ShopItem/Icon/" + row.icon, 256, 256, {}, [shape, colour](Canvas& c) {
+                           drawKnife(c, shape, colour, false);
+                       }});
         if (!row.trailingIcon.empty())
-            out.push_back({"ShopItem/Icon/" + row.trailingIcon, 256, 256, {}, [colour](Canvas& c) { drawTrail(c, colour); }});
+            out.push_back(
+                {"ShopItem/Icon/" + row.trailingIcon, 256, 256, {}, [colour](Canvas& c) { drawTrail(c, colour); }});
     }
     return out;
 }
@@ -140,11 +156,13 @@ void orangeHalf(Canvas& c, V2 centre, float r, V2 normal, float shift) {
     c.fill(cut(grow(whole, 4.f)), Solid{hex("#8F3F06")});
     c.fill(cut(whole), Solid{hex("#FF8A1E")});
     c.fill(cut(circle(o, r * 0.88f)), Solid{hex("#FFF3D6")});
-    const auto segments = subtract(circle(o, r * 0.8f), around([=](V2 p) { return std::fabs((p - o).y) - r * 0.035f; }, o, 10, 0.3f));
+    const auto segments =
+        subtract(circle(o, r * 0.8f), around([=](V2 p) { return std::fabs((p - o).y) - r * 0.035f; }, o, 10, 0.3f));
     c.fill(cut(segments), Radial{o, r * 0.8f, {{0.f, hex("#FFD27A")}, {1.f, hex("#FF9A2E")}}});
     c.fill(cut(circle(o, r * 0.1f)), Solid{hex("#FFF3D6")});
     // The cut face shines along the cut.
-    c.fill(intersect(whole, [=](V2 p) { return std::fabs(dot(p - o, n) - 3.f) - 2.5f; }), Solid{withAlpha(kWhite, 0.7f)});
+    c.fill(intersect(whole, [=](V2 p) { return std::fabs(dot(p - o, n) - 3.f) - 2.5f; }),
+           Solid{withAlpha(kWhite, 0.7f)});
 }
 
 } // namespace
@@ -156,10 +174,12 @@ Picture windowIcon() {
                 softShadow(c, tile, 3.f, 3.f, 0.35f);
                 c.fill(tile, vertical(6.f, h - 6.f, hex("#7FE07A"), hex("#2E9E4A")));
                 c.fill(intersect(tile, circle({w * 0.3f, h * 0.2f}, w * 0.6f)),
-                       Radial{{w * 0.3f, h * 0.2f}, w * 0.6f, {{0.f, withAlpha(kWhite, 0.35f)}, {1.f, withAlpha(kWhite, 0.f)}}});
+                       Radial{{w * 0.3f, h * 0.2f},
+                              w * 0.6f,
+                              {{0.f, withAlpha(kWhite, 0.35f)}, {1.f, withAlpha(kWhite, 0.f)}}});
                 const V2 m{w * 0.5f, h * 0.52f};
                 const V2 cutDir = normalize(V2{1.f, -0.8f}); // along the cut
-                const V2 n{-cutDir.y, -cutDir.x};           // towards the upper left half
+                const V2 n{-cutDir.y, -cutDir.x};            // towards the upper left half
                 c.shadow(circle(m, 80.f), {0.f, 8.f}, 10.f, withAlpha(kShadow, 0.35f));
                 orangeHalf(c, m, 78.f, n, 9.f);
                 orangeHalf(c, m, 78.f, -n, 9.f);

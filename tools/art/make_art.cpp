@@ -94,9 +94,10 @@ int main(int argc, char** argv) {
             std::lock_guard<std::mutex> lock(failures);
             if (!ok) failed += " " + file;
             if (timing)
-                std::fprintf(stderr, "%6.1f ms  %s\n",
-                             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
-                             p.path.c_str());
+                std::fprintf(
+                    stderr, "%6.1f ms  %s\n",
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+                    p.path.c_str());
         }
     };
     const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);

@@ -14,9 +14,7 @@ inline const Col kWhite{1.f, 1.f, 1.f, 1.f};
 struct Tone {
     Col light, base, dark, line;
 };
-inline Tone tone(Col base) {
-    return {shade(base, 0.35f), base, shade(base, -0.22f), shade(base, -0.5f)};
-}
+inline Tone tone(Col base) { return {shade(base, 0.35f), base, shade(base, -0.22f), shade(base, -0.5f)}; }
 inline const Tone kGreen{hex("#8BE85F"), hex("#46B930"), hex("#2F8F22"), hex("#1F6616")};
 inline const Tone kOrange{hex("#FFC15C"), hex("#F5871E"), hex("#CC5F0C"), hex("#8F3F06")};
 inline const Tone kGold{hex("#FFE36A"), hex("#FFB000"), hex("#E07800"), hex("#8F4A00")};

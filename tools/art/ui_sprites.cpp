@@ -9,6 +9,9 @@
 
 namespace art {
 
+// Shared with the shop icons (icons.cpp): one knife drawing for every blade.
+void drawKnife(Canvas& c, int shape, Col blade, bool sparkles);
+
 namespace {
 
 using namespace style;
@@ -47,8 +50,8 @@ void drawCloseButton(Canvas& c) {
     gloss(c, face, m.y - 40.f, m.y - 8.f, 5.f, 0.5f);
     const float arm = 15.f;
     const V2 o{m.x, m.y - 3.f};
-    const auto cross = unite(capsule(o + V2{-arm, -arm}, o + V2{arm, arm}, 6.5f),
-                             capsule(o + V2{-arm, arm}, o + V2{arm, -arm}, 6.5f));
+    const auto cross =
+        unite(capsule(o + V2{-arm, -arm}, o + V2{arm, arm}, 6.5f), capsule(o + V2{-arm, arm}, o + V2{arm, -arm}, 6.5f));
     c.shadow(cross, {0.f, 2.f}, 2.f, withAlpha(kRed.line, 0.6f));
     c.fill(cross, Solid{kWhite});
 }
@@ -83,8 +86,8 @@ void drawPanel(Canvas& c, const PanelLook& look) {
         // A soft step down from the band to the cream.
         c.fill(intersect(inner, [=](V2 p) { return std::fabs(p.y - look.headerBottom - 2.f) - 2.f; }),
                Solid{withAlpha(shade(look.header1, -0.25f), 0.5f)});
-        c.fill(intersect(inner, [=](V2 p) { return std::fabs(p.y - 32.f) - 3.f; }),
-               Solid{withAlpha(kWhite, 0.35f)}, 2.f);
+        c.fill(intersect(inner, [=](V2 p) { return std::fabs(p.y - 32.f) - 3.f; }), Solid{withAlpha(kWhite, 0.35f)},
+               2.f);
     }
     c.innerEdge(inner, 10.f, Solid{withAlpha(hex("#E8B877"), 0.25f)});
     if (look.sparkles) {
@@ -132,7 +135,7 @@ void drawPill(Canvas& c) {
     c.innerEdge(pill, 3.f, Solid{withAlpha(kWhite, 0.8f)});
 }
 
-// The level bar's moving handle of the start hint.
+// The handle that swings along the start hint's scroll bar.
 constexpr int kDotW = 48, kDotH = 36;
 constexpr Border kDotBorder{18, 0, 18, 0};
 
@@ -206,7 +209,8 @@ void drawPotionBottle(Canvas& c) {
     c.fill(inside, Solid{hex("#E9F4FF", 0.55f)});
     // Liquid with a wavy surface.
     const auto liquid = intersect(inside, [=](V2 p) { return 62.f + 3.f * std::sin(p.x * 0.18f) - p.y; });
-    c.fill(liquid, Radial{{cx - 8.f, 72.f}, 46.f, {{0.f, hex("#F2B0FF")}, {0.5f, hex("#B45CFF")}, {1.f, hex("#6A1ECC")}}});
+    c.fill(liquid,
+           Radial{{cx - 8.f, 72.f}, 46.f, {{0.f, hex("#F2B0FF")}, {0.5f, hex("#B45CFF")}, {1.f, hex("#6A1ECC")}}});
     c.fill(intersect(inside, [=](V2 p) { return std::fabs(p.y - (62.f + 3.f * std::sin(p.x * 0.18f))) - 1.5f; }),
            Solid{withAlpha(hex("#FBE2FF"), 0.9f)});
     c.fill(circle({cx + 10.f, 88.f}, 4.f), Solid{withAlpha(kWhite, 0.5f)});
@@ -275,11 +279,19 @@ void drawCoin(Canvas& c) {
 // A coin seen from the side: an edge band under an elliptic face.
 void coinSide(Canvas& c, V2 top, float rx, float ry, float thick) {
     const auto face = ellipse(top, {rx, ry});
-    const auto edge = unite(ellipse(top + V2{0.f, thick}, {rx, ry}),
-                            roundBox(top.x - rx, top.y, top.x + rx, top.y + thick, 0.f));
+    const auto edge =
+        unite(ellipse(top + V2{0.f, thick}, {rx, ry}), roundBox(top.x - rx, top.y, top.x + rx, top.y + thick, 0.f));
     c.fill(grow(edge, 2.f), Solid{hex("#9A5E00")});
-    c.fill(edge, Linear{{top.x - rx, 0.f}, {top.x + rx, 0.f}, {{0.f, hex("#E89A00")}, {0.35f, hex("#FFD84A")}, {1.f, hex("#C27800")}}});
-    c.fill(intersect(edge, [=](V2 p) { return std::fabs(p.y - top.y - thick * 0.5f - ry * std::sqrt(std::max(0.f, 1.f - (p.x - top.x) * (p.x - top.x) / (rx * rx)))) - 0.8f; }),
+    c.fill(edge, Linear{{top.x - rx, 0.f},
+                        {top.x + rx, 0.f},
+                        {{0.f, hex("#E89A00")}, {0.35f, hex("#FFD84A")}, {1.f, hex("#C27800")}}});
+    c.fill(intersect(edge,
+                     [=](V2 p) {
+                         return std::fabs(
+                                    p.y - top.y - thick * 0.5f -
+                                    ry * std::sqrt(std::max(0.f, 1.f - (p.x - top.x) * (p.x - top.x) / (rx * rx)))) -
+                                0.8f;
+                     }),
            Solid{withAlpha(hex("#9A5E00"), 0.6f)});
     c.fill(grow(face, 2.f), Solid{hex("#9A5E00")});
     c.fill(face, vertical(top.y - ry, top.y + ry, hex("#FFF0A0"), hex("#FFC21F")));
@@ -348,7 +360,8 @@ void drawMoneyPieces(Canvas& c, int filled, const Font& font) {
         const auto wedge = intersect(intersect(circle(m, r - 16.f), [=](V2 p) { return gap - (p.x - m.x) * sx; }),
                                      [=](V2 p) { return gap - (p.y - m.y) * sy; });
         if (q < filled) {
-            c.fill(wedge, Radial{{m.x - r * 0.3f, m.y - r * 0.4f}, r * 1.4f,
+            c.fill(wedge, Radial{{m.x - r * 0.3f, m.y - r * 0.4f},
+                                 r * 1.4f,
                                  {{0.f, hex("#A6F27A")}, {0.5f, hex("#4CC93A")}, {1.f, hex("#238A1E")}}});
             c.innerEdge(wedge, 3.f, Solid{withAlpha(kWhite, 0.45f)});
         } else {
@@ -357,9 +370,9 @@ void drawMoneyPieces(Canvas& c, int filled, const Font& font) {
         }
     }
     c.fill(circle(m, r * 0.34f), Solid{full ? hex("#B87A00") : kInk});
-    c.fill(circle(m, r * 0.34f - 3.f), vertical(m.y - r * 0.34f, m.y + r * 0.34f,
-                                                 full ? hex("#FFF3B0") : hex("#FFFFFF"),
-                                                 full ? hex("#FFC21F") : hex("#D7DEEA")));
+    c.fill(circle(m, r * 0.34f - 3.f),
+           vertical(m.y - r * 0.34f, m.y + r * 0.34f, full ? hex("#FFF3B0") : hex("#FFFFFF"),
+                    full ? hex("#FFC21F") : hex("#D7DEEA")));
     const TextShape dollar = font.text("$", r * 0.36f, m, 6.f);
     c.fill(dollar, Solid{full ? hex("#8A5A00") : hex("#2F8F22")});
     gloss(c, circle(m, r - 4.f), m.y - r, m.y - r * 0.2f, 6.f, 0.35f);
@@ -399,11 +412,12 @@ void drawMultiplier(Canvas& c, const MultiplierLook& look, const Font& font) {
     c.fill(face, vertical(21.f, h - 27.f, look.tone.light, look.tone.dark));
     // Sun rays from the centre, faint.
     const V2 m{w * 0.5f, h * 0.5f - 3.f};
-    const auto rays = intersect(face, around([=](V2 p) {
-                                             const V2 d = p - m;
-                                             return std::fabs(d.y) - d.x * 0.14f;
-                                         },
-                                         m, 12));
+    const auto rays = intersect(face, around(
+                                          [=](V2 p) {
+                                              const V2 d = p - m;
+                                              return std::fabs(d.y) - d.x * 0.14f;
+                                          },
+                                          m, 12));
     c.fill(rays, Solid{withAlpha(kWhite, 0.14f)});
     gloss(c, face, 21.f, h * 0.46f, 4.f, 0.4f);
     const TextShape label = font.text(look.text, 62.f, m + V2{0.f, 1.f}, 12.f);
@@ -422,7 +436,9 @@ void drawNode(Canvas& c, NodeKind kind) {
     const float r = c.width() * (kind == NodeKind::Current ? 0.4f : 0.42f);
     if (kind == NodeKind::Current) c.shadow(circle(m, r), {0.f, 0.f}, 12.f, hex("#FFD84A", 0.85f));
     softShadow(c, circle(m, r), 4.f, 4.f, 0.35f);
-    const Col line = kind == NodeKind::Current ? kOrange.line : kind == NodeKind::Pass ? hex("#2E7D32") : hex("#5B6B8C");
+    const Col line = kind == NodeKind::Current ? kOrange.line
+                     : kind == NodeKind::Pass  ? hex("#2E7D32")
+                                               : hex("#5B6B8C");
     c.fill(circle(m, r), Solid{line});
     if (kind == NodeKind::Current) {
         c.fill(circle(m, r - 3.f), vertical(m.y - r, m.y + r, kOrange.light, kOrange.base));
@@ -446,8 +462,9 @@ void drawTaskPoint(Canvas& c, bool done) {
         c.fill(circle(m, r), Solid{kGreen.line});
         c.fill(circle(m, r - 3.f), vertical(m.y - r, m.y + r, kGreen.light, kGreen.dark));
         gloss(c, circle(m, r - 3.f), m.y - r, m.y - r * 0.1f, 4.f, 0.45f);
-        const Stroke tick{{{m.x - r * 0.42f, m.y + r * 0.02f}, {m.x - r * 0.1f, m.y + r * 0.34f}, {m.x + r * 0.46f, m.y - r * 0.3f}},
-                          r * 0.13f};
+        const Stroke tick{
+            {{m.x - r * 0.42f, m.y + r * 0.02f}, {m.x - r * 0.1f, m.y + r * 0.34f}, {m.x + r * 0.46f, m.y - r * 0.3f}},
+            r * 0.13f};
         c.shadow(tick, {0.f, 2.f}, 2.f, withAlpha(kGreen.line, 0.7f));
         c.fill(tick, Solid{kWhite});
     } else {
@@ -498,8 +515,11 @@ void drawKey(Canvas& c) {
     softShadow(c, key, 3.f, 4.f, 0.35f);
     c.fill(key, Solid{hex("#9A6200")});
     const auto face = grow(key, -3.5f);
-    c.fill(face, Linear{m + V2{-40.f, -40.f}, m + V2{40.f, 40.f}, {{0.f, hex("#FFF3A0")}, {0.5f, hex("#FFC21F")}, {1.f, hex("#E08A00")}}});
-    c.fill(intersect(face, grow(capsule(local({-40.f, -3.f}), local({8.f, -3.f}), 0.f), 2.5f)), Solid{withAlpha(kWhite, 0.55f)});
+    c.fill(face, Linear{m + V2{-40.f, -40.f},
+                        m + V2{40.f, 40.f},
+                        {{0.f, hex("#FFF3A0")}, {0.5f, hex("#FFC21F")}, {1.f, hex("#E08A00")}}});
+    c.fill(intersect(face, grow(capsule(local({-40.f, -3.f}), local({8.f, -3.f}), 0.f), 2.5f)),
+           Solid{withAlpha(kWhite, 0.55f)});
     c.fill(intersect(face, ring(local({30.f, 0.f}), 17.f, 2.5f)), Solid{withAlpha(kWhite, 0.45f)});
     sparkle(c, local({40.f, -26.f}), 10.f);
 }
@@ -507,14 +527,22 @@ void drawKey(Canvas& c) {
 void drawGlow(Canvas& c) {
     const V2 m = c.centre();
     const float r = c.width() * 0.5f;
-    const auto rays = around([=](V2 p) {
-        const V2 d = p - m;
-        return std::fabs(d.y) - d.x * 0.2f - 2.f;
-    },
-                             m, 14);
-    c.fill(intersect(rays, circle(m, r)), Radial{m, r, {{0.f, withAlpha(kWhite, 0.8f)}, {0.5f, withAlpha(kWhite, 0.35f)}, {1.f, withAlpha(kWhite, 0.f)}}},
-           2.f);
-    c.fill(circle(m, r), Radial{m, r, {{0.f, withAlpha(kWhite, 0.95f)}, {0.25f, withAlpha(kWhite, 0.6f)}, {0.6f, withAlpha(kWhite, 0.12f)}, {1.f, withAlpha(kWhite, 0.f)}}});
+    const auto rays = around(
+        [=](V2 p) {
+            const V2 d = p - m;
+            return std::fabs(d.y) - d.x * 0.2f - 2.f;
+        },
+        m, 14);
+    c.fill(
+        intersect(rays, circle(m, r)),
+        Radial{m, r, {{0.f, withAlpha(kWhite, 0.8f)}, {0.5f, withAlpha(kWhite, 0.35f)}, {1.f, withAlpha(kWhite, 0.f)}}},
+        2.f);
+    c.fill(circle(m, r), Radial{m,
+                                r,
+                                {{0.f, withAlpha(kWhite, 0.95f)},
+                                 {0.25f, withAlpha(kWhite, 0.6f)},
+                                 {0.6f, withAlpha(kWhite, 0.12f)},
+                                 {1.f, withAlpha(kWhite, 0.f)}}});
 }
 
 void drawFinger(Canvas& c) {
@@ -540,8 +568,10 @@ void drawFinger(Canvas& c) {
     c.fill(hand, Linear{at(-40.f, -60.f), at(60.f, 60.f), {{0.f, hex("#FFFFFF")}, {1.f, hex("#DCE2EE")}}});
     // Creases between the curled fingers.
     for (V2 q : {V2{12.f, 2.f}, V2{37.f, 10.f}, V2{58.f, 20.f}})
-        c.fill(intersect(hand, capsule(at(q.x, q.y - 8.f), at(q.x, q.y + 8.f), 1.4f * k)), Solid{withAlpha(kInk, 0.6f)});
-    c.fill(intersect(grow(index, -5.f * k), capsule(at(-13.f, -58.f), at(-13.f, -24.f), 3.f * k)), Solid{withAlpha(kWhite, 0.9f)});
+        c.fill(intersect(hand, capsule(at(q.x, q.y - 8.f), at(q.x, q.y + 8.f), 1.4f * k)),
+               Solid{withAlpha(kInk, 0.6f)});
+    c.fill(intersect(grow(index, -5.f * k), capsule(at(-13.f, -58.f), at(-13.f, -24.f), 3.f * k)),
+           Solid{withAlpha(kWhite, 0.9f)});
     // Tap rings over the fingertip.
     const V2 tip = at(-4.f, -76.f);
     const auto upper = [=](float lift) { return [=](V2 p) { return p.y - tip.y + lift * k; }; };
@@ -585,53 +615,67 @@ void drawSettings(Canvas& c) {
 
 auto speakerShape(V2 m, float r) {
     const V2 o{m.x - r * 0.2f, m.y};
-    Polygon cone{{{o.x - r * 0.42f, o.y - r * 0.17f}, {o.x - r * 0.2f, o.y - r * 0.17f}, {o.x + r * 0.1f, o.y - r * 0.42f},
-                  {o.x + r * 0.1f, o.y + r * 0.42f}, {o.x - r * 0.2f, o.y + r * 0.17f}, {o.x - r * 0.42f, o.y + r * 0.17f}}};
+    Polygon cone{{{o.x - r * 0.42f, o.y - r * 0.17f},
+                  {o.x - r * 0.2f, o.y - r * 0.17f},
+                  {o.x + r * 0.1f, o.y - r * 0.42f},
+                  {o.x + r * 0.1f, o.y + r * 0.42f},
+                  {o.x - r * 0.2f, o.y + r * 0.17f},
+                  {o.x - r * 0.42f, o.y + r * 0.17f}}};
     return grow(cone, r * 0.04f);
 }
 
 void drawVoice(Canvas& c, bool on) {
-    drawRoundIcon(c, kSky, [&](V2 m, float r) {
-        const auto cone = speakerShape(m, r);
-        const V2 o{m.x - r * 0.1f, m.y};
-        if (on) {
-            const auto right = [=](V2 p) { return o.x + r * 0.08f - p.x; };
-            const auto waves = unite(intersect(ring(o, r * 0.3f, r * 0.055f), right),
-                                     intersect(ring(o, r * 0.52f, r * 0.055f), right));
-            const auto wedge = [=](V2 p) {
-                const V2 d = p - o;
-                return std::fabs(d.y) - d.x * 1.1f;
-            };
-            pictogram(c, unite(cone, intersect(waves, wedge)), kSky);
-        } else {
-            const V2 x0{m.x + r * 0.3f, m.y};
-            const float k = r * 0.16f;
-            const auto cross = unite(capsule(x0 + V2{-k, -k}, x0 + V2{k, k}, r * 0.06f),
-                                     capsule(x0 + V2{-k, k}, x0 + V2{k, -k}, r * 0.06f));
-            pictogram(c, unite(cone, cross), kGrey);
-        }
-    }, !on);
+    drawRoundIcon(
+        c, kSky,
+        [&](V2 m, float r) {
+            const auto cone = speakerShape(m, r);
+            const V2 o{m.x - r * 0.1f, m.y};
+            if (on) {
+                const auto right = [=](V2 p) { return o.x + r * 0.08f - p.x; };
+                const auto waves = unite(intersect(ring(o, r * 0.3f, r * 0.055f), right),
+                                         intersect(ring(o, r * 0.52f, r * 0.055f), right));
+                const auto wedge = [=](V2 p) {
+                    const V2 d = p - o;
+                    return std::fabs(d.y) - d.x * 1.1f;
+                };
+                pictogram(c, unite(cone, intersect(waves, wedge)), kSky);
+            } else {
+                const V2 x0{m.x + r * 0.3f, m.y};
+                const float k = r * 0.16f;
+                const auto cross = unite(capsule(x0 + V2{-k, -k}, x0 + V2{k, k}, r * 0.06f),
+                                         capsule(x0 + V2{-k, k}, x0 + V2{k, -k}, r * 0.06f));
+                pictogram(c, unite(cone, cross), kGrey);
+            }
+        },
+        !on);
 }
 
 void drawVibrate(Canvas& c, bool on) {
-    drawRoundIcon(c, kSky, [&](V2 m, float r) {
-        const auto phone = subtract(roundRect(m, {r * 0.24f, r * 0.4f}, r * 0.09f), roundRect(m + V2{0.f, -r * 0.03f}, {r * 0.15f, r * 0.28f}, r * 0.03f));
-        const auto button = circle(m + V2{0.f, r * 0.33f}, r * 0.04f);
-        const Tone& t = on ? kSky : kGrey;
-        if (on) {
-            auto zig = [&](float sx) {
-                const float x = m.x + sx * r * 0.42f;
-                return Stroke{{{x, m.y - r * 0.26f}, {x + sx * r * 0.08f, m.y - r * 0.12f}, {x, m.y},
-                               {x + sx * r * 0.08f, m.y + r * 0.12f}, {x, m.y + r * 0.26f}},
-                              r * 0.045f};
-            };
-            pictogram(c, unite(unite(phone, button), unite(zig(1.f), zig(-1.f))), t);
-        } else {
-            const auto slash = capsule(m + V2{-r * 0.46f, -r * 0.46f}, m + V2{r * 0.46f, r * 0.46f}, r * 0.06f);
-            const auto gapCut = capsule(m + V2{-r * 0.46f, -r * 0.46f}, m + V2{r * 0.46f, r * 0.46f}, r * 0.14f);
-            pictogram(c, unite(subtract(unite(phone, button), gapCut), slash), t);
-        }
-    }, !on);
+    drawRoundIcon(
+        c, kSky,
+        [&](V2 m, float r) {
+            const auto phone = subtract(roundRect(m, {r * 0.24f, r * 0.4f}, r * 0.09f),
+                                        roundRect(m + V2{0.f, -r * 0.03f}, {r * 0.15f, r * 0.28f}, r * 0.03f));
+            const auto button = circle(m + V2{0.f, r * 0.33f}, r * 0.04f);
+            const Tone& t = on ? kSky : kGrey;
+            if (on) {
+                auto zig = [&](float sx) {
+                    const float x = m.x + sx * r * 0.42f;
+                    return Stroke{{{x, m.y - r * 0.26f},
+                                   {x + sx * r * 0.08f, m.y - r * 0.12f},
+                                   {x, m.y},
+                                   {x + sx * r * 0.08f, m.y + r * 0.12f},
+                                   {x, m.y + r * 0.26f}},
+                                  r * 0.045f};
+                };
+                pictogram(c, unite(unite(phone, button), unite(zig(1.f), zig(-1.f))), t);
+            } else {
+                const auto slash = capsule(m + V2{-r * 0.46f, -r * 0.46f}, m + V2{r * 0.46f, r * 0.46f}, r * 0.06f);
+                const auto gapCut = capsule(m + V2{-r * 0.46f, -r * 0.46f}, m + V2{r * 0.46f, r * 0.46f}, r * 0.14f);
+                pictogram(c, unite(subtract(unite(phone, button), gapCut), slash), t);
+            }
+        },
+        !on);
 }
 
 // A square-ish orange badge with a shopping bag; the lower band is left for the caption.
@@ -668,8 +712,11 @@ void drawBox(Canvas& c) {
     c.fill(grow(box, -4.f), vertical(10.f, h - 14.f, hex("#FFCF7A"), hex("#E0922E")));
     const auto well = grow(box, -22.f);
     c.fill(grow(well, 2.f), Solid{hex("#8A4A1C")});
-    c.fill(well, Radial{{w * 0.5f, h * 0.45f}, w * 0.55f, {{0.f, hex("#FFF3D6")}, {0.7f, hex("#F7D9A0")}, {1.f, hex("#E7B46A")}}});
-    c.fill(intersect(well, [=](V2 p) { return p.y - 48.f; }), vertical(30.f, 48.f, withAlpha(hex("#8A4A1C"), 0.45f), withAlpha(hex("#8A4A1C"), 0.f)));
+    c.fill(well, Radial{{w * 0.5f, h * 0.45f},
+                        w * 0.55f,
+                        {{0.f, hex("#FFF3D6")}, {0.7f, hex("#F7D9A0")}, {1.f, hex("#E7B46A")}}});
+    c.fill(intersect(well, [=](V2 p) { return p.y - 48.f; }),
+           vertical(30.f, 48.f, withAlpha(hex("#8A4A1C"), 0.45f), withAlpha(hex("#8A4A1C"), 0.f)));
     gloss(c, grow(box, -4.f), 12.f, 24.f, 3.f, 0.5f);
 }
 
@@ -706,13 +753,14 @@ void drawGoldDurian(Canvas& c) {
     const V2 m{w * 0.5f, h * 0.54f};
     const float rx = w * 0.36f, ry = h * 0.37f;
     const auto egg = ellipse(m, {rx, ry});
-    const auto spikes = around([=](V2 p) {
-        // a cone pointing along +x, from inside the body to just past its edge
-        const V2 d = p - m;
-        const float tipX = std::max(rx, ry) * 1.12f;
-        return std::max(std::fabs(d.y) - (tipX - d.x) * 0.33f, d.x - tipX);
-    },
-                               m, 22);
+    const auto spikes = around(
+        [=](V2 p) {
+            // a cone pointing along +x, from inside the body to just past its edge
+            const V2 d = p - m;
+            const float tipX = std::max(rx, ry) * 1.12f;
+            return std::max(std::fabs(d.y) - (tipX - d.x) * 0.33f, d.x - tipX);
+        },
+        m, 22);
     const auto fruit = blend(egg, intersect(spikes, ellipse(m, {rx * 1.13f, ry * 1.13f})), 2.f);
     c.shadow(fruit, {0.f, 0.f}, 24.f, hex("#FFE066", 0.7f));
     softShadow(c, fruit, 8.f, 8.f, 0.35f);
@@ -735,8 +783,12 @@ void drawGoldDurian(Canvas& c) {
         return mix(shade(base, -0.2f), shade(base, 0.45f), lit);
     });
     // Volume: darker lower right, bright highlight upper left.
-    c.fill(skin, Radial{{m.x - rx * 0.35f, m.y - ry * 0.45f}, rx * 1.8f,
-                        {{0.f, withAlpha(kWhite, 0.35f)}, {0.4f, withAlpha(kWhite, 0.f)}, {0.75f, withAlpha(hex("#7A4600"), 0.f)}, {1.f, withAlpha(hex("#7A4600"), 0.45f)}}});
+    c.fill(skin, Radial{{m.x - rx * 0.35f, m.y - ry * 0.45f},
+                        rx * 1.8f,
+                        {{0.f, withAlpha(kWhite, 0.35f)},
+                         {0.4f, withAlpha(kWhite, 0.f)},
+                         {0.75f, withAlpha(hex("#7A4600"), 0.f)},
+                         {1.f, withAlpha(hex("#7A4600"), 0.45f)}}});
     // A soft shine on the upper left.
     c.fill(intersect(skin, ellipse({m.x - rx * 0.38f, m.y - ry * 0.42f}, {rx * 0.36f, ry * 0.22f})),
            Solid{withAlpha(kWhite, 0.35f)}, w * 0.08f);
@@ -753,15 +805,21 @@ void drawGoldDurian(Canvas& c) {
 // The loading screen's back: sky, sun, rolling hills with round fruit trees.
 void drawLoadingBack(Canvas& c) {
     const float w = float(c.width()), h = float(c.height());
-    c.fill([](V2) { return -1.f; }, vertical(0.f, h * 0.62f, {{0.f, hex("#2F8FE0")}, {0.5f, hex("#4FB3F0")}, {0.8f, hex("#9BDCFA")}, {1.f, hex("#E0F6FF")}}));
+    c.fill([](V2) { return -1.f; },
+           vertical(0.f, h * 0.62f,
+                    {{0.f, hex("#2F8FE0")}, {0.5f, hex("#4FB3F0")}, {0.8f, hex("#9BDCFA")}, {1.f, hex("#E0F6FF")}}));
     const V2 sun{w * 0.78f, h * 0.12f};
-    c.fill(circle(sun, w * 0.55f), Radial{sun, w * 0.55f, {{0.f, hex("#FFF6C8", 0.9f)}, {0.25f, hex("#FFF6C8", 0.35f)}, {1.f, hex("#FFF6C8", 0.f)}}});
+    c.fill(circle(sun, w * 0.55f),
+           Radial{sun,
+                  w * 0.55f,
+                  {{0.f, hex("#FFF6C8", 0.9f)}, {0.25f, hex("#FFF6C8", 0.35f)}, {1.f, hex("#FFF6C8", 0.f)}}});
     c.fill(circle(sun, w * 0.09f), Solid{hex("#FFF3B0")});
     // Clouds.
     auto cloud = [&](V2 at, float s) {
-        const auto shape = unite(unite(circle(at, 30.f * s), circle(at + V2{34.f * s, 6.f * s}, 24.f * s)),
-                                 unite(circle(at + V2{-32.f * s, 8.f * s}, 22.f * s),
-                                       roundBox(at.x - 50.f * s, at.y + 4.f * s, at.x + 56.f * s, at.y + 28.f * s, 12.f * s)));
+        const auto shape =
+            unite(unite(circle(at, 30.f * s), circle(at + V2{34.f * s, 6.f * s}, 24.f * s)),
+                  unite(circle(at + V2{-32.f * s, 8.f * s}, 22.f * s),
+                        roundBox(at.x - 50.f * s, at.y + 4.f * s, at.x + 56.f * s, at.y + 28.f * s, 12.f * s)));
         c.fill(moved(shape, {0.f, 5.f * s}), Solid{hex("#B9E4F8", 0.7f)});
         c.fill(shape, vertical(at.y - 30.f * s, at.y + 28.f * s, hex("#FFFFFF"), hex("#EAF6FD")));
     };
@@ -810,30 +868,29 @@ void drawLoadingBack(Canvas& c) {
         ++hillIndex;
     }
     // The road running into the orchard.
-    const Polygon road{{{w * 0.5f - 14.f, h * 0.66f + 6.f}, {w * 0.5f + 14.f, h * 0.66f + 6.f}, {w * 0.5f + 190.f, h}, {w * 0.5f - 190.f, h}}};
+    const Polygon road{{{w * 0.5f - 14.f, h * 0.66f + 6.f},
+                        {w * 0.5f + 14.f, h * 0.66f + 6.f},
+                        {w * 0.5f + 190.f, h},
+                        {w * 0.5f - 190.f, h}}};
     c.fill(road, vertical(h * 0.66f, h, hex("#D9B77A"), hex("#B48A52")));
-    c.fill(intersect(road, [=](V2 p) {
-               const float u = std::fmod(p.y * 0.06f, 2.f);
-               return std::max(std::fabs(p.x - w * 0.5f) - (1.5f + (p.y - h * 0.66f) * 0.02f), u < 1.f ? -1.f : 1.f);
-           }),
+    c.fill(intersect(road,
+                     [=](V2 p) {
+                         const float u = std::fmod(p.y * 0.06f, 2.f);
+                         return std::max(std::fabs(p.x - w * 0.5f) - (1.5f + (p.y - h * 0.66f) * 0.02f),
+                                         u < 1.f ? -1.f : 1.f);
+                     }),
            Solid{withAlpha(kWhite, 0.7f)});
     // Soft darkening at the bottom for the bar and texts.
     c.fill([](V2) { return -1.f; }, vertical(h * 0.6f, h, withAlpha(kShadow, 0.f), withAlpha(kShadow, 0.4f)));
 }
 
-void drawSkin(Canvas& c);
-
-} // namespace
-
-// Shared with the shop icons: one knife drawing for every blade.
-void drawKnife(Canvas& c, int shape, Col blade, bool sparkles);
-
-namespace {
+// The free trial's picture: a golden dagger in a warm glow.
 void drawSkin(Canvas& c) {
     const V2 m = c.centre();
     c.shadow(circle(m, c.width() * 0.3f), {0.f, 0.f}, c.width() * 0.16f, hex("#FFE066", 0.55f));
     drawKnife(c, 2, hex("#FFC83D"), true);
 }
+
 } // namespace
 
 std::vector<Picture> uiPictures(const Font& font) {
@@ -873,14 +930,17 @@ std::vector<Picture> uiPictures(const Font& font) {
     add("coin_pile", 256, 240, none, drawCoinPile);
     add("money", 128, 128, none, [f](Canvas& c) { drawMoney(c, *f); });
     for (int i = 0; i <= 4; ++i)
-        add(("money_pieces_" + std::to_string(i)).c_str(), 160, 160, none, [f, i](Canvas& c) { drawMoneyPieces(c, i, *f); });
+        add(("money_pieces_" + std::to_string(i)).c_str(), 160, 160, none,
+            [f, i](Canvas& c) { drawMoneyPieces(c, i, *f); });
 
     add("level_badge", 128, 128, none, drawLevelBadge);
-    const MultiplierLook multipliers[] = {{"\u00d72", kSky}, {"\u00d74", kGreen}, {"\u00d76", kOrange}, {"\u00d78", tone(hex("#F2457A"))}};
+    const MultiplierLook multipliers[] = {
+        {"\u00d72", kSky}, {"\u00d74", kGreen}, {"\u00d76", kOrange}, {"\u00d78", tone(hex("#F2457A"))}};
     const int factors[] = {2, 4, 6, 8};
     for (int i = 0; i < 4; ++i) {
         const MultiplierLook look = multipliers[i];
-        add(("multiple_x" + std::to_string(factors[i])).c_str(), 280, 140, none, [f, look](Canvas& c) { drawMultiplier(c, look, *f); });
+        add(("multiple_x" + std::to_string(factors[i])).c_str(), 280, 140, none,
+            [f, look](Canvas& c) { drawMultiplier(c, look, *f); });
     }
     add("node_next", 128, 128, none, [](Canvas& c) { drawNode(c, NodeKind::Next); });
     add("node_pass", 128, 128, none, [](Canvas& c) { drawNode(c, NodeKind::Pass); });

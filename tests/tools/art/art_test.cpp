@@ -66,8 +66,8 @@ Canvas drawn(const Picture& p) {
 }
 
 float maxChannelGap(const Col& a, const Col& b) {
-    return std::max({std::fabs(a.r * a.a - b.r * b.a), std::fabs(a.g * a.a - b.g * b.a), std::fabs(a.b * a.a - b.b * b.a),
-                     std::fabs(a.a - b.a)});
+    return std::max({std::fabs(a.r * a.a - b.r * b.a), std::fabs(a.g * a.a - b.g * b.a),
+                     std::fabs(a.b * a.a - b.b * b.a), std::fabs(a.a - b.a)});
 }
 
 TEST(ArtPictures, EverySpriteTheLayoutNamesIsDrawnAndVisible) {
@@ -93,8 +93,8 @@ TEST(ArtPictures, EverySpriteTheLayoutNamesIsDrawnAndVisible) {
 // A shape that runs off the canvas shows a hard cut in the game. Pictures meant to fill their
 // rectangle edge to edge (bars, 9-slices, the loading back) are the exceptions.
 TEST(ArtPictures, NothingIsCutByThePictureEdge) {
-    const std::set<std::string> edgeToEdge{"Sprites/UI/loading_back", "Sprites/UI/loading_fill", "Sprites/UI/potion_back",
-                                           "Sprites/UI/potion_fill"};
+    const std::set<std::string> edgeToEdge{"Sprites/UI/loading_back", "Sprites/UI/loading_fill",
+                                           "Sprites/UI/potion_back", "Sprites/UI/potion_fill"};
     for (const Picture& p : everyPicture()) {
         if (p.border.any() || edgeToEdge.count(p.path)) continue;
         SCOPED_TRACE(p.path);
@@ -132,7 +132,8 @@ TEST(ArtPictures, SlicedPicturesStretchWithoutDistortion) {
             const float t = float(y - top) / float(bottom - top);
             for (int x = 0; x < c.width(); ++x) {
                 const Col a = c.at(x, top), z = c.at(x, bottom), v = c.at(x, y);
-                const Col straight{a.r + (z.r - a.r) * t, a.g + (z.g - a.g) * t, a.b + (z.b - a.b) * t, a.a + (z.a - a.a) * t};
+                const Col straight{a.r + (z.r - a.r) * t, a.g + (z.g - a.g) * t, a.b + (z.b - a.b) * t,
+                                   a.a + (z.a - a.a) * t};
                 rowGap = std::max(rowGap, maxChannelGap(v, straight));
             }
         }
@@ -148,7 +149,8 @@ TEST(ArtPictures, LayoutImagesAreSlicedExactlyWhenTheirPictureHasABorder) {
     std::map<std::string, bool> bordered;
     for (const Picture& p : art::uiPictures(font())) bordered[p.path] = p.border.any();
     int checked = 0;
-    std::function<void(const nlohmann::json&, const std::string&)> walk = [&](const nlohmann::json& n, const std::string& where) {
+    std::function<void(const nlohmann::json&, const std::string&)> walk = [&](const nlohmann::json& n,
+                                                                              const std::string& where) {
         if (!n.is_object()) return;
         const std::string here = where + "/" + n.value("name", std::string("?"));
         for (const auto& c : n.value("components", nlohmann::json::array())) {
@@ -236,7 +238,8 @@ TEST(ArtPictures, ShopIconsFollowTheirRowsOfTheTable) {
     EXPECT_FLOAT_EQ(rows[1].mainColor.b, 1.f);
     std::vector<std::string> paths;
     for (const auto& p : art::shopPictures(rows)) paths.push_back(p.path);
-    EXPECT_EQ(paths, (std::vector<std::string>{"ShopItem/Icon/icon_knife_a", "ShopItem/Icon/icon_trail_a", "ShopItem/Icon/icon_knife_b"}));
+    EXPECT_EQ(paths, (std::vector<std::string>{"ShopItem/Icon/icon_knife_a", "ShopItem/Icon/icon_trail_a",
+                                               "ShopItem/Icon/icon_knife_b"}));
 
     art::readShopTable("{\"icon\": 1}", error);
     EXPECT_NE(error, "");
