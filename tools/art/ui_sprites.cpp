@@ -1,6 +1,10 @@
 // The sprites of the UI layout (Sprites/UI/<name>). Sizes follow the largest size the layout gives
 // each picture on the 1080x1920 canvas; pictures the layout stretches to several sizes (panels,
 // buttons, pills, bars) are 9-slice pictures whose middle rows and columns are plain gradients.
+//
+// A new sprite: name it in screens/make_ui_layout.py and run the script (the sprite list is how
+// make_art knows what must exist); write its drawing here and add it to uiPictures(). A picture
+// stretched to many sizes gets a border, and its name goes into SLICED of the layout script.
 #include <cstdio>
 #include <string>
 
