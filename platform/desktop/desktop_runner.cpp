@@ -13,6 +13,7 @@
 #include "platform/outside/vibrator.hpp"
 #include "platform/render/gl/scene_renderer.hpp"
 #include "platform/render/render_world.hpp"
+#include "platform/ui/gl/sprite_borders.hpp"
 #include "platform/ui/gl/ui_painter.hpp"
 #include "platform/ui/ui_system.hpp"
 
@@ -48,6 +49,12 @@ std::unique_ptr<DesktopRunner> DesktopRunner::create(Engine& engine, const Windo
     engine.system<RenderWorld>().setBackend(std::move(scene));
     r->painter_ = std::make_unique<gl::UiPainter>();
     if (!r->painter_->ok()) Log::error("the UI painter could not start; the screens will not be drawn");
+    // Which pictures stretch by their middle (panels, buttons) is data drawn with the pictures.
+    if (auto borders = engine.resources().text("Sprites/sprite_borders")) {
+        std::string error;
+        r->painter_->spriteBorders(gl::parseSpriteBorders(*borders, &error));
+        if (!error.empty()) Log::error(cat("Sprites/sprite_borders: ", error));
+    }
     r->applySize();
 
     // Finding out that there is no sound device can take a tenth of a second (ALSA probing):
