@@ -269,7 +269,9 @@ std::unique_ptr<SdlMixerBackend> SdlMixerBackend::create() {
         deviceTaken = false;
         return nullptr;
     }
-    if (Mix_OpenAudio(kFrequency, AUDIO_S16SYS, 2, kBufferFrames) != 0) {
+    // Every clip of the game is mono and nothing is panned: a mono device keeps each decoded clip
+    // at half the memory of a stereo one (the music tracks are held whole, a few MB each).
+    if (Mix_OpenAudio(kFrequency, AUDIO_S16SYS, 1, kBufferFrames) != 0) {
         Log::warning(cat("audio: no sound device (", Mix_GetError(), "); the game plays silently"));
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         deviceTaken = false;
