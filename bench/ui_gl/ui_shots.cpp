@@ -4,7 +4,9 @@
 //
 //   ui_shots [--flat] OUT_DIR [SCENARIO_FILE]
 //
-// --flat leaves the 3D view out (the UI over a plain sky colour).
+// --flat leaves the 3D view out (the UI over a plain sky colour). Besides the scenario commands,
+// three lines show widgets no scenario reaches: "toast TEXT" (the fading toast, 3 s), "banner
+// TEXT" (the reward banner with the coin) and "appraise" (the rate prompt).
 // Without a file it runs a tour: the loading screen, the home screen, the HUD in a run, the
 // revive offer, the end screen after a failure and after a win. "screenshot NAME.png" writes
 // OUT_DIR/NAME.png.
@@ -29,6 +31,10 @@
 #include "platform/render/render_world.hpp"
 #include "platform/ui/gl/ui_painter.hpp"
 #include "platform/ui/ui_system.hpp"
+#include "screens/m_appraise_ui.hpp"
+#include "screens/m_tips_ui.hpp"
+#include "screens/m_ui.hpp"
+#include "screens/reward_tips_ui.hpp"
 
 namespace fs = std::filesystem;
 
@@ -64,6 +70,21 @@ autoplay off
 screenshot end_win.png
 wait 2
 screenshot end_win_later.png
+wait 3
+screenshot end_win_3s.png
+toast Ads loading failed, Please try again later.
+wait 0.4
+screenshot toast.png
+toast 广告加载失败，请稍后再试。奖励将在视频播放完成后发放。
+wait 0.4
+screenshot toast_cjk.png
+banner +500
+wait 0.4
+screenshot banner.png
+wait 2.5
+appraise
+wait 0.4
+screenshot appraise.png
 )";
 
 } // namespace
@@ -150,8 +171,21 @@ int main(int argc, char** argv) {
     };
     runner.host(host);
     std::istringstream in(script);
-    const bool ran = runner.run(in, error);
-    if (!ran) std::cerr << error << "\n";
+    bool ran = true;
+    int number = 0;
+    for (std::string line; ran && std::getline(in, line);) {
+        ++number;
+        if (line.rfind("toast ", 0) == 0) {
+            M_TipsUI::Toast(line.substr(6), 3.f);
+        } else if (line.rfind("banner ", 0) == 0) {
+            RewardTipsUI::ShowBanner(app->engine->resources().sprite("Sprites/UI/coin"), line.substr(7));
+        } else if (line == "appraise") {
+            if (M_UI::ins && M_UI::ins->appraiseUI) M_UI::ins->appraiseUI->setShown(true);
+        } else if (!runner.runLine(line, number, error)) {
+            std::cerr << error << "\n";
+            ran = false;
+        }
+    }
     bot.reset();
     app.reset();
     fs::remove_all(data);

@@ -1,6 +1,7 @@
 #include "platform/ui/gl/ui_painter.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "platform/core/log.hpp"
@@ -101,8 +102,10 @@ UiPainter::UiPainter(FontFiles fonts, Options options)
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &oldBuffer);
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
+    glGenBuffers(1, &ibo_);
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, x)));
     glEnableVertexAttribArray(1);
@@ -111,15 +114,20 @@ UiPainter::UiPainter(FontFiles fonts, Options options)
     glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, rgba)));
     glBindVertexArray(GLuint(oldVao));
     glBindBuffer(GL_ARRAY_BUFFER, GLuint(oldBuffer));
-    GLint oldTexture = 0;
+    GLint oldTexture = 0, oldProgram = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &oldTexture);
     atlasTexture_ = atlas_.texture();
     glBindTexture(GL_TEXTURE_2D, GLuint(oldTexture));
-    ok_ = vao_ && vbo_ && atlasTexture_;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &oldProgram);
+    program_.use();
+    glUniform1i(uTexture_, 0);
+    glUseProgram(GLuint(oldProgram));
+    ok_ = vao_ && vbo_ && ibo_ && atlasTexture_;
 }
 
 UiPainter::~UiPainter() {
     if (vbo_) glDeleteBuffers(1, &vbo_);
+    if (ibo_) glDeleteBuffers(1, &ibo_);
     if (vao_) glDeleteVertexArrays(1, &vao_);
 }
 
@@ -131,7 +139,27 @@ Vec2 UiPainter::whiteUv() const {
 
 void UiPainter::use(GLuint texture) {
     if (batches_.empty() || batches_.back().texture != texture)
-        batches_.push_back({texture, GLint(vertices_.size()), 0});
+        batches_.push_back({texture, GLint(indices_.size()), 0});
+}
+
+const Canvas* UiPainter::rootCanvas(const Object& o) {
+    // Up to the first object already known; then down again, noting each one's root canvas (the
+    // topmost canvas above it).
+    path_.clear();
+    const Canvas* root = nullptr;
+    const Object* p = &o;
+    for (; p; p = p->parent()) {
+        if (auto it = roots_.find(p); it != roots_.end()) {
+            root = it->second;
+            break;
+        }
+        path_.push_back(p);
+    }
+    for (auto it = path_.rbegin(); it != path_.rend(); ++it) {
+        if (!root) root = (*it)->getComponent<Canvas>();
+        roots_.emplace(*it, root);
+    }
+    return root;
 }
 
 void UiPainter::spriteBorders(SpriteBorders borders) {
@@ -162,9 +190,11 @@ const UiPainter::TexRef* UiPainter::spriteTexture(const Sprite* sprite, Wrap wra
 void UiPainter::quad(const Frame& f, float u0, float v0, float u1, float v1, Vec2 t0, Vec2 t1, std::uint32_t rgba) {
     const Vec2 a = f.at(u0, v0), b = f.at(u1, v0), c = f.at(u1, v1), d = f.at(u0, v1);
     // t0 is the texture coordinate of (u0, v1) (the top left), t1 of (u1, v0).
-    const Vertex va{a.x, a.y, t0.x, t1.y, rgba}, vb{b.x, b.y, t1.x, t1.y, rgba}, vc{c.x, c.y, t1.x, t0.y, rgba},
-        vd{d.x, d.y, t0.x, t0.y, rgba};
-    vertices_.insert(vertices_.end(), {va, vb, vc, va, vc, vd});
+    const Vertex va{a.x, a.y, t0.x, t1.y, rgba}, vb{b.x, b.y, t1.x, t1.y, rgba},
+        vc{c.x, c.y, t1.x, t0.y, rgba}, vd{d.x, d.y, t0.x, t0.y, rgba};
+    const std::uint32_t first = std::uint32_t(vertices_.size());
+    vertices_.insert(vertices_.end(), {va, vb, vc, vd});
+    indices_.insert(indices_.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
     batches_.back().count += 6;
 }
 
@@ -270,14 +300,13 @@ void UiPainter::fill(const Image& image, const Frame& f, bool flipV, Vec2 t0, Ve
     }
     static thread_local std::vector<Vec2> fan;
     radialFan(centre, start, sweep, fan);
-    for (std::size_t i = 1; i + 1 < fan.size(); ++i) {
-        const Vec2 p[3] = {fan[0], fan[i], fan[i + 1]};
-        for (const Vec2& q : p) {
-            const Vec2 s = f.at(q.x, q.y), t = tex(q);
-            vertices_.push_back({s.x, s.y, t.x, t.y, rgba});
-        }
-        batches_.back().count += 3;
+    const std::uint32_t first = std::uint32_t(vertices_.size());
+    for (const Vec2& q : fan) {
+        const Vec2 s = f.at(q.x, q.y), t = tex(q);
+        vertices_.push_back({s.x, s.y, t.x, t.y, rgba});
     }
+    for (std::uint32_t i = 1; i + 1 < std::uint32_t(fan.size()); ++i) indices_.insert(indices_.end(), {first, first + i, first + i + 1});
+    batches_.back().count += GLsizei(3 * (fan.size() - 2));
 }
 
 void UiPainter::drawImage(const Image& image, const Frame& frame, Vec2 layoutSize, float unitScale, Color color,
@@ -378,9 +407,11 @@ void UiPainter::drawText(const Text& text, const Frame& f, Vec2 layoutSize, floa
                 a = f.at(x0 * invW, 1 - y0 * invH), b = f.at(x1 * invW, 1 - y0 * invH);
                 c = f.at(x1 * invW, 1 - y1 * invH), d = f.at(x0 * invW, 1 - y1 * invH);
             }
-            const Vertex va{a.x, a.y, u0, v0, rgba}, vb{b.x, b.y, u1, v0, rgba}, vc{c.x, c.y, u1, v1, rgba},
-                vd{d.x, d.y, u0, v1, rgba};
-            vertices_.insert(vertices_.end(), {vd, vc, vb, vd, vb, va});
+            const Vertex va{a.x, a.y, u0, v0, rgba}, vb{b.x, b.y, u1, v0, rgba},
+                vc{c.x, c.y, u1, v1, rgba}, vd{d.x, d.y, u0, v1, rgba};
+            const std::uint32_t first = std::uint32_t(vertices_.size());
+            vertices_.insert(vertices_.end(), {vd, vc, vb, va});
+            indices_.insert(indices_.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
         }
         batches_.back().count += GLsizei(quads.size() * 6);
     };
@@ -395,8 +426,21 @@ void UiPainter::drawText(const Text& text, const Frame& f, Vec2 layoutSize, floa
 
 void UiPainter::build(const std::vector<UiSystem::DrawItem>& items, float sx, float sy, int width, int height) {
     vertices_.clear();
+    indices_.clear();
     batches_.clear();
+    roots_.clear();
     stats_.drawn = 0;
+    // Few root canvases: their scales, asked once a frame.
+    std::pair<const Canvas*, float> scales[4];
+    int knownScales = 0;
+    const auto scaleOf = [&](const Canvas* c) {
+        if (!c) return 1.f;
+        for (int i = 0; i < knownScales; ++i)
+            if (scales[i].first == c) return scales[i].second;
+        const float k = c->scaleFactor();
+        if (knownScales < 4) scales[knownScales++] = {c, k};
+        return k;
+    };
     for (const UiSystem::DrawItem& item : items) {
         const Graphic* g = item.graphic;
         if (!g || item.color.a <= 1.f / 512.f) continue;
@@ -406,17 +450,27 @@ void UiPainter::build(const std::vector<UiSystem::DrawItem>& items, float sx, fl
             r.y + r.height <= 0)
             continue;
         const Object& o = g->object();
-        const RectTransform* rt = o.getComponent<RectTransform>();
-        if (!rt) continue;
-        const UiRect local = rt->localRect();
-        const float unitScale = rt->scaleFactor();
-        const Vec2 layoutSize = local.size() * unitScale * sx;
-        if (layoutSize.x <= 0 || layoutSize.y <= 0) continue;
-
+        const Canvas* root = rootCanvas(o);
+        const float unitScale = scaleOf(root);
+        // Below the root canvas: any rotation, and the scales that stretch the rectangle.
         bool rotated = false;
-        for (const Object* p = &o; p && !rotated; p = p->parent()) rotated = !identity(p->localRotation());
+        Vec2 scale(1.f);
+        for (const Object* p = &o; p && (!root || p != &root->object()); p = p->parent()) {
+            rotated = rotated || !identity(p->localRotation());
+            scale *= Vec2(p->localScale());
+        }
         Frame f{{r.x, r.y}, {r.width, 0}, {0, r.height}};
-        if (rotated) {
+        // The rectangle in pixels at the canvas's scale, before the objects' own scales: what
+        // texts are laid out in and sprites' borders are measured against.
+        Vec2 layoutSize;
+        if (!rotated) {
+            if (std::fabs(scale.x) < 1e-6f || std::fabs(scale.y) < 1e-6f) continue;
+            layoutSize = Vec2(r.width, r.height) / glm::abs(scale);
+        } else {
+            const RectTransform* rt = o.getComponent<RectTransform>();
+            if (!rt) continue;
+            const UiRect local = rt->localRect();
+            layoutSize = local.size() * unitScale * sx;
             // The corners through the transform; the bounding box is placed where screenRect says
             // (it follows rectangles resized this frame, which the transform may not yet).
             const Mat4 m = o.localToWorld();
@@ -429,12 +483,13 @@ void UiPainter::build(const std::vector<UiSystem::DrawItem>& items, float sx, fl
             const Vec2 lo = glm::min(glm::min(ll, lr), glm::min(ul, ur));
             f = {ll + (Vec2(r.x, r.y) - lo), lr - ll, ul - ll};
         }
+        if (layoutSize.x <= 0 || layoutSize.y <= 0) continue;
         const std::size_t before = vertices_.size();
         if (auto* image = dynamic_cast<const Image*>(g)) {
             const bool spans = r.width >= float(width) * 0.99f || r.height >= float(height) * 0.99f;
             drawImage(*image, f, layoutSize, unitScale * sx, item.color, spans);
         } else if (auto* text = dynamic_cast<const Text*>(g)) {
-            const bool aligned = !rotated && std::fabs(r.width - layoutSize.x) < 0.01f && std::fabs(r.height - layoutSize.y) < 0.01f;
+            const bool aligned = !rotated && std::fabs(scale.x - 1.f) < 1e-4f && std::fabs(scale.y - 1.f) < 1e-4f;
             drawText(*text, f, layoutSize, unitScale, sx, item.color, aligned,
                      Vec2(std::round(r.x), std::round(r.y + r.height)));
         }
@@ -444,6 +499,7 @@ void UiPainter::build(const std::vector<UiSystem::DrawItem>& items, float sx, fl
 
 void UiPainter::draw(const UiSystem& ui, int pixelWidth, int pixelHeight) {
     if (!ok_ || pixelWidth <= 0 || pixelHeight <= 0) return;
+    const auto start = std::chrono::steady_clock::now();
     fonts_.tick();
     fonts_.trim(options_.fontFaces);
     const std::vector<UiSystem::DrawItem> items = ui.drawList();
@@ -473,10 +529,13 @@ void UiPainter::draw(const UiSystem& ui, int pixelWidth, int pixelHeight) {
     stats_.fontFaces = fonts_.openFaces();
     stats_.atlasSize = atlas_.size();
     stats_.atlasResets = atlas_.resets();
+    const auto built = std::chrono::steady_clock::now();
+    stats_.buildMicros = std::chrono::duration<double, std::micro>(built - start).count();
+    stats_.submitMicros = 0;
     if (vertices_.empty()) return;
 
     // What we change, to put back afterwards.
-    GLint viewport[4], program, vao, buffer, activeTexture, texture;
+    GLint viewport[4], program, vao, buffer, activeTexture, texture, elements;
     GLint srcRgb, dstRgb, srcAlpha, dstAlpha, eqRgb, eqAlpha;
     glGetIntegerv(GL_VIEWPORT, viewport);
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
@@ -485,6 +544,7 @@ void UiPainter::draw(const UiSystem& ui, int pixelWidth, int pixelHeight) {
     glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
     glActiveTexture(GL_TEXTURE0);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elements);
     glGetIntegerv(GL_BLEND_SRC_RGB, &srcRgb);
     glGetIntegerv(GL_BLEND_DST_RGB, &dstRgb);
     glGetIntegerv(GL_BLEND_SRC_ALPHA, &srcAlpha);
@@ -505,18 +565,22 @@ void UiPainter::draw(const UiSystem& ui, int pixelWidth, int pixelHeight) {
     atlas_.texture(); // the glyphs drawn into it while building
     program_.use();
     glUniform2f(uScreen_, float(pixelWidth), float(pixelHeight));
-    glUniform1i(uTexture_, 0);
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    const std::size_t bytes = vertices_.size() * sizeof(Vertex);
+    const std::size_t bytes = vertices_.size() * sizeof(Vertex), indexBytes = indices_.size() * sizeof(std::uint32_t);
     if (bytes > vboBytes_) vboBytes_ = std::max(bytes, vboBytes_ * 2);
+    if (indexBytes > iboBytes_) iboBytes_ = std::max(indexBytes, iboBytes_ * 2);
     // Fresh storage each frame (orphaning last frame's) rather than wait for it to be drawn.
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vboBytes_), nullptr, GL_STREAM_DRAW);
     glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), vertices_.data());
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(iboBytes_), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(indexBytes), indices_.data());
+    GLuint bound = 0;
     for (const Batch& b : batches_) {
         if (!b.count) continue;
-        glBindTexture(GL_TEXTURE_2D, b.texture);
-        glDrawArrays(GL_TRIANGLES, b.first, b.count);
+        if (b.texture != bound) glBindTexture(GL_TEXTURE_2D, bound = b.texture);
+        glDrawElements(GL_TRIANGLES, b.count, GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(std::uintptr_t(b.first) * sizeof(std::uint32_t)));
         ++stats_.drawCalls;
     }
 
@@ -533,7 +597,10 @@ void UiPainter::draw(const UiSystem& ui, int pixelWidth, int pixelHeight) {
     glActiveTexture(GLenum(activeTexture));
     glBindBuffer(GL_ARRAY_BUFFER, GLuint(buffer));
     glBindVertexArray(GLuint(vao));
+    // The element buffer belongs to the vertex array: put back the one bound with it.
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, GLuint(elements));
     glUseProgram(GLuint(program));
+    stats_.submitMicros = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - built).count();
 }
 
 } // namespace platform::gl

@@ -8,12 +8,14 @@
 // outline and drop shadow around light texts. Rotated and scaled elements draw through their transform.
 //
 // Everything goes into one vertex buffer and is drawn in drawList order, one draw call each time
-// the texture changes (texts and plain rectangles share the atlas).
+// the texture changes (texts and plain rectangles share the atlas). On software GL the cost is in
+// the vertices (each call's are set up on the calling thread), so quads are indexed.
 //
 // GL state: draw() sets the viewport to the drawable, blending (source alpha, and alpha summed for
 // the destination), no depth, stencil, scissor or face culling, its own program, vertex array,
-// buffer and texture unit 0; it puts every one of these back as it found them. It draws into the
-// frame buffer that is bound. Needs a current GL 3.3 core context for its whole life.
+// buffers and texture unit 0; it puts every one of these back as it found them (the active unit
+// too). It draws into the frame buffer that is bound. Needs a current GL 3.3 core context for its
+// whole life.
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -26,10 +28,15 @@
 #include "platform/ui/gl/text_layout.hpp"
 #include "platform/ui/ui_system.hpp"
 
+namespace platform {
+class Canvas;
+}
+
 namespace platform::gl {
 
 class UiPainter {
 public:
+
     struct Options {
         // Texts lighter than mid grey get a soft dark outline and a drop shadow, so white
         // labels read over the 3D view and bright buttons.
@@ -70,6 +77,8 @@ public:
         std::size_t fontFaces = 0;   // open
         int atlasSize = 0;
         std::uint64_t atlasResets = 0;
+        double buildMicros = 0;      // draw list, layouts and vertices
+        double submitMicros = 0;     // GL calls (the rasteriser may still be working after)
     };
     // Figures of the last draw.
     const Stats& stats() const { return stats_; }
@@ -81,8 +90,8 @@ private:
     };
     struct Batch {
         GLuint texture;
-        GLint first;
-        GLsizei count;
+        GLint first;   // index
+        GLsizei count; // indices
     };
     // Screen position of a point of the element given as fractions of its rectangle (u right, v up).
     struct Frame {
@@ -103,7 +112,10 @@ private:
     void quad(const Frame& f, float u0, float v0, float u1, float v1, Vec2 t0, Vec2 t1, std::uint32_t rgba);
     void roundedRect(const Frame& f, float u0, float v0, float u1, float v1, float radiusPx, std::uint32_t rgba);
     void fill(const Image& image, const Frame& f, bool flipV, Vec2 t0, Vec2 t1, std::uint32_t rgba);
+    // The vertices that follow sample `texture` (a new call when it is not the current one's).
     void use(GLuint texture);
+    // The root canvas above an object (memoised for the frame) and its scale.
+    const Canvas* rootCanvas(const Object& o);
     const TexRef* spriteTexture(const Sprite* sprite, Wrap wrap);
     void sliced(const Frame& f, Vec2 layoutSize, float unitScale, const TexRef& tex, std::uint32_t rgba);
     Vec2 whiteUv() const;
@@ -115,12 +127,15 @@ private:
     TextureCache textures_;
     Program program_;
     GLint uScreen_ = -1, uTexture_ = -1;
-    GLuint vao_ = 0, vbo_ = 0;
-    std::size_t vboBytes_ = 0;
+    GLuint vao_ = 0, vbo_ = 0, ibo_ = 0;
+    std::size_t vboBytes_ = 0, iboBytes_ = 0;
     bool ok_ = false;
 
     std::vector<Vertex> vertices_;
+    std::vector<std::uint32_t> indices_;
     std::vector<Batch> batches_;
+    std::unordered_map<const Object*, const Canvas*> roots_; // this frame's
+    std::vector<const Object*> path_;
     GLuint atlasTexture_ = 0; // stands for the atlas while building (its id may be made at draw)
     std::unordered_map<const Texture*, TexRef> texRefs_[2]; // clamped, repeated
     SpriteBorders borders_;
