@@ -1,7 +1,5 @@
 #include "platform/desktop/desktop_runner.hpp"
 
-#include "platform/render/gl/gl_util.hpp"
-
 #include <SDL.h>
 
 #include <algorithm>
@@ -84,6 +82,7 @@ DesktopRunner::~DesktopRunner() {
     if (hasAudio_) engine_.system<AudioSystem>().setBackend(nullptr);
     painter_.reset();
     if (scene_) engine_.system<RenderWorld>().setBackend(nullptr);
+    target_.reset();
 }
 
 void DesktopRunner::applySize() {
@@ -97,6 +96,7 @@ void DesktopRunner::applySize() {
     s.dpi = window_->dpi();
     engine_.system<UiSystem>().screen(s);
     scene_->viewport(w, h);
+    target_.resize(w, h);
 }
 
 void DesktopRunner::pollEvents() {
@@ -150,8 +150,10 @@ void DesktopRunner::frame(std::optional<float> seconds) {
     adoptAudio(false);
     pollEvents();
     updateShake(secondsSince(processStart));
+    target_.bind();
     engine_.step(dt); // the scene is drawn at the end of the step
     drawOverlay();
+    target_.blitToWindow();
     window_->present();
     stats_.add(secondsSince(start) * 1000.0);
     stats_.firstFrame(msSinceProcessStart());
@@ -175,14 +177,10 @@ void DesktopRunner::run() {
 }
 
 bool DesktopRunner::screenshot(const std::string& path, std::string& why) {
-    const int w = window_->drawableWidth(), h = window_->drawableHeight();
-    // After a swap the back buffer holds nothing dependable: draw the same state once more.
-    if (RenderBackend* b = engine_.system<RenderWorld>().backend()) b->draw(engine_.system<RenderWorld>());
-    drawOverlay();
-    glFinish();
-    std::vector<std::uint8_t> px = gl::readPixels(w, h);
+    const int w = target_.width(), h = target_.height();
+    std::vector<std::uint8_t> px = target_.read();
     if (px.empty()) {
-        why = "the window has no pixels to capture";
+        why = "no frame has been drawn yet";
         return false;
     }
     // PNG compression of a full frame takes tens of milliseconds: not on the frame's time.

@@ -14,6 +14,7 @@
 #include "platform/core/math.hpp"
 #include "platform/desktop/desktop_input.hpp"
 #include "platform/desktop/desktop_window.hpp"
+#include "platform/render/gl/gl_util.hpp"
 #include "platform/core/frame_stats.hpp"
 
 namespace platform {
@@ -43,8 +44,8 @@ public:
     // The window was closed or the game asked to quit.
     bool finished() const { return closed_ || engine_.quitRequested(); }
 
-    // Draws the current frame again (nothing moves) and writes it to `path` as a PNG; the file is
-    // written on a worker thread and is complete once this runner is gone or waitForWrites returns.
+    // Writes the last frame drawn to `path` as a PNG; the file is written on a worker thread and
+    // is complete once this runner is gone or waitForWrites returns.
     bool screenshot(const std::string& path, std::string& why);
     void waitForWrites();
 
@@ -72,6 +73,7 @@ private:
     DesktopInput input_;
     gl::SceneRenderer* scene_ = nullptr; // owned by the RenderWorld as its back end
     std::unique_ptr<gl::UiPainter> painter_;
+    gl::RenderTarget target_; // every frame is drawn here, then copied to the window
     FrameStats stats_;
     std::vector<std::pair<std::string, std::future<bool>>> writers_; // PNG files being written
     std::future<std::unique_ptr<SdlMixerBackend>> audioOpening_;

@@ -81,6 +81,36 @@ std::vector<std::uint8_t> readPixels(int width, int height);
 // Writes RGBA8 pixels (top row first) as a PNG file; false (logged) when it cannot.
 bool writePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba);
 
+// A frame buffer of our own (colour RGBA8, depth 24 + stencil 8). Drawing into one instead of
+// the window's keeps the finished picture readable whatever happens to the window: a covered or
+// not yet mapped window owns none of its pixels, and after a swap its back buffer holds nothing
+// dependable.
+class RenderTarget {
+public:
+    RenderTarget() = default;
+    ~RenderTarget();
+    RenderTarget(const RenderTarget&) = delete;
+    RenderTarget& operator=(const RenderTarget&) = delete;
+
+    // Makes (or remakes, when the size changed) the buffers; false when GL refuses them.
+    bool resize(int width, int height);
+    // Binds it for drawing and reading.
+    void bind() const;
+    // Copies the picture into frame buffer 0 (the window), which stays bound for drawing.
+    void blitToWindow() const;
+    // Its pixels as RGBA8, top row first.
+    std::vector<std::uint8_t> read() const;
+    int width() const { return width_; }
+    int height() const { return height_; }
+    GLuint id() const { return framebuffer_; }
+    // Frees the buffers (the context must still be current); a later resize makes them again.
+    void reset();
+
+private:
+    GLuint framebuffer_ = 0, color_ = 0, depth_ = 0;
+    int width_ = 0, height_ = 0;
+};
+
 // A hidden window with a GL 3.3 core context, current on this thread, for tests, benchmarks and
 // tools that draw without a visible window. With no display SDL uses its offscreen driver.
 class OffscreenContext {
@@ -99,7 +129,7 @@ public:
 private:
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
-    GLuint framebuffer_ = 0, color_ = 0, depth_ = 0;
+    RenderTarget target_;
     int width_ = 0;
     int height_ = 0;
 };

@@ -1,0 +1,110 @@
+// The desktop back end on SDL's offscreen driver (asked for by name, so it counts as a display):
+// frames run in real time and are counted, a vibration shakes the view and settles, screenshots
+// are PNG files of what was drawn, and headless drivers SDL falls back to are not taken for one.
+#include "platform/desktop/desktop_runner.hpp"
+
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/outside/vibrator.hpp"
+#include "platform/render/camera.hpp"
+#include "platform/render/gl/scene_renderer.hpp"
+#include "platform/render/render_world.hpp"
+#include "platform/ui/ui_system.hpp"
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+namespace {
+
+struct DesktopRunnerTest : ::testing::Test {
+    Engine engine;
+    std::unique_ptr<DesktopRunner> runner;
+
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        WindowOptions o;
+        o.width = 90;
+        o.height = 160;
+        o.hidden = true;
+        std::string why;
+        runner = DesktopRunner::create(engine, o, why);
+        if (!runner) GTEST_SKIP() << "no GL here: " << why;
+        Object* cam = engine.createObject("Main Camera");
+        cam->addComponent<Camera>()->clearColor(Color{0.9f, 0.2f, 0.1f, 1.f});
+        runner->pacing(false);
+    }
+    gl::SceneRenderer& scene() { return *dynamic_cast<gl::SceneRenderer*>(engine.system<RenderWorld>().backend()); }
+};
+
+TEST_F(DesktopRunnerTest, TheScreenIsTheWindowsDrawableSize) {
+    runner->frame(1.f / 60.f);
+    EXPECT_EQ(engine.system<UiSystem>().screen().width, runner->window().drawableWidth());
+    EXPECT_EQ(engine.system<UiSystem>().screen().height, runner->window().drawableHeight());
+    EXPECT_EQ(engine.system<RenderWorld>().screenWidth(), runner->window().drawableWidth());
+    EXPECT_EQ(runner->stats().count(), 1u);
+    EXPECT_NEAR(engine.time(), 1.0 / 60.0, 1e-6);
+}
+
+TEST_F(DesktopRunnerTest, AVibrationShakesTheViewForItsLengthThenSettles) {
+    runner->frame(1.f / 60.f);
+    EXPECT_EQ(scene().viewOffset(), Vec2(0.f));
+    Vibrator::systemService().vibrate(150);
+    bool moved = false;
+    for (int i = 0; i < 5; ++i) {
+        runner->frame(1.f / 60.f);
+        moved = moved || scene().viewOffset() != Vec2(0.f);
+    }
+    EXPECT_TRUE(moved);
+    SDL_Delay(200);
+    runner->frame(1.f / 60.f);
+    EXPECT_EQ(scene().viewOffset(), Vec2(0.f));
+}
+
+TEST_F(DesktopRunnerTest, AScreenshotIsAPngOfTheCurrentFrame) {
+    runner->frame(1.f / 60.f);
+    const fs::path file = fs::temp_directory_path() / ("orchard-shot-" + std::to_string(::getpid()) + ".png");
+    std::string why;
+    ASSERT_TRUE(runner->screenshot(file.string(), why)) << why;
+    const auto frames = runner->stats().count();
+    runner->waitForWrites();
+    EXPECT_EQ(runner->stats().count(), frames) << "a screenshot is not a frame";
+    int w = 0, h = 0, n = 0;
+    unsigned char* px = stbi_load(file.string().c_str(), &w, &h, &n, 4);
+    ASSERT_NE(px, nullptr);
+    EXPECT_EQ(w, runner->window().drawableWidth());
+    EXPECT_EQ(h, runner->window().drawableHeight());
+    // The camera's clear colour fills the picture.
+    const unsigned char* mid = px + (std::size_t(h / 2) * std::size_t(w) + std::size_t(w / 2)) * 4;
+    EXPECT_NEAR(mid[0], 230, 3);
+    EXPECT_NEAR(mid[1], 51, 3);
+    EXPECT_NEAR(mid[2], 26, 3);
+    stbi_image_free(px);
+    fs::remove(file);
+}
+
+TEST_F(DesktopRunnerTest, ClosingTheWindowFinishesTheRun) {
+    EXPECT_FALSE(runner->finished());
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    runner->frame(1.f / 60.f);
+    EXPECT_TRUE(runner->finished());
+}
+
+TEST(DesktopWindow, SdlsOwnFallbackDriversAreNotADisplay) {
+    // Nothing asked for: with no X or Wayland display SDL falls back to offscreen, which must
+    // not be taken for a screen a person looks at.
+    unsetenv("SDL_VIDEODRIVER");
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((display && *display) || (wayland && *wayland)) GTEST_SKIP() << "a real display is here";
+    std::string why;
+    EXPECT_EQ(DesktopWindow::open(WindowOptions{}, why), nullptr);
+    EXPECT_NE(why.find("no display"), std::string::npos) << why;
+}
+
+} // namespace
