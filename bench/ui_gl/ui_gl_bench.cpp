@@ -22,6 +22,7 @@
 #include "platform/core/resources.hpp"
 #include "platform/render/gl/gl_util.hpp"
 #include "platform/ui/canvas.hpp"
+#include "platform/ui/gl/text_layout.hpp"
 #include "platform/ui/gl/ui_painter.hpp"
 #include "platform/ui/graphics.hpp"
 #include "platform/ui/rect_transform.hpp"
@@ -103,9 +104,7 @@ struct MadeUpHud {
             s->nativeSize = {float(size), float(size)};
             sprites.push_back(s);
         }
-        gl::UiPainter::Options opt;
-        opt.textEffects = std::getenv("NOFX") == nullptr;
-        painter = std::make_unique<gl::UiPainter>(gl::FontFiles::debianDefaults(), opt);
+        painter = std::make_unique<gl::UiPainter>();
         gl::SpriteBorders borders;
         borders[fs::path(files[0]).stem().string()] = {24, 24, 24, 24};
         painter->spriteBorders(borders);
@@ -200,6 +199,22 @@ void BM_MadeUpHudCounterEveryFrame(benchmark::State& state) {
     state.counters["build_us"] = hud.painter->stats().buildMicros;
 }
 BENCHMARK(BM_MadeUpHudCounterEveryFrame)->Unit(benchmark::kMicrosecond);
+
+// Laying out a number not seen before (a coin counter ticking): the cost a changing text adds.
+void BM_NewNumberLayout(benchmark::State& state) {
+    gl::FontSet fonts(gl::FontFiles::debianDefaults());
+    gl::GlyphAtlas atlas;
+    gl::TextLayouter layouter(fonts, atlas);
+    gl::TextLayouter::Params p;
+    p.pixelSize = 36;
+    p.width = 300;
+    p.align = 1;
+    p.outline = 3;
+    int n = 100000;
+    for (auto _ : state) benchmark::DoNotOptimize(layouter.layout(std::to_string(n++), p));
+    state.counters["cached"] = double(layouter.cachedLayouts());
+}
+BENCHMARK(BM_NewNumberLayout)->Unit(benchmark::kMicrosecond);
 
 // The real game, its UI only (no 3D view), at three points of a run.
 struct RealGame {

@@ -5,8 +5,9 @@
 //   ui_shots [--flat] OUT_DIR [SCENARIO_FILE]
 //
 // --flat leaves the 3D view out (the UI over a plain sky colour). Besides the scenario commands,
-// three lines show widgets no scenario reaches: "toast TEXT" (the fading toast, 3 s), "banner
-// TEXT" (the reward banner with the coin) and "appraise" (the rate prompt).
+// a few lines show widgets no scenario reaches: "toast TEXT" (the fading toast, 3 s), "banner
+// TEXT" (the reward banner with the coin) and "show SCREEN" / "hide SCREEN" for a screen field of
+// the UI root (shopUI, taskUI, prizeDrawUI, freeSkinUI, skipUI, appraiseUI, goldDurianGameUI, ...).
 // Without a file it runs a tour: the loading screen, the home screen, the HUD in a run, the
 // revive offer, the end screen after a failure and after a win. "screenshot NAME.png" writes
 // OUT_DIR/NAME.png.
@@ -31,9 +32,20 @@
 #include "platform/render/render_world.hpp"
 #include "platform/ui/gl/ui_painter.hpp"
 #include "platform/ui/ui_system.hpp"
+#include "screens/free_skin_ui.hpp"
+#include "screens/gold_durian_game_ui.hpp"
+#include "screens/gold_durian_ui.hpp"
 #include "screens/m_appraise_ui.hpp"
+#include "screens/m_end_ui.hpp"
+#include "screens/m_guide_ui.hpp"
+#include "screens/m_idle_ui.hpp"
+#include "screens/m_revive_ui.hpp"
+#include "screens/m_shop_ui.hpp"
+#include "screens/m_skip_ui.hpp"
+#include "screens/m_task_ui.hpp"
 #include "screens/m_tips_ui.hpp"
 #include "screens/m_ui.hpp"
+#include "screens/prize_draw_ui.hpp"
 #include "screens/reward_tips_ui.hpp"
 
 namespace fs = std::filesystem;
@@ -82,10 +94,30 @@ banner +500
 wait 0.4
 screenshot banner.png
 wait 2.5
-appraise
+show appraiseUI
 wait 0.4
 screenshot appraise.png
 )";
+
+platform::Component* screenNamed(M_UI& ui, const std::string& name) {
+    const std::pair<const char*, platform::Component*> screens[] = {
+        {"idleUI", static_cast<platform::Component*>(ui.idleUI)},
+        {"endUI", static_cast<platform::Component*>(ui.endUI)},
+        {"reviveUI", static_cast<platform::Component*>(ui.reviveUI)},
+        {"guideUI", static_cast<platform::Component*>(ui.guideUI)},
+        {"shopUI", static_cast<platform::Component*>(ui.shopUI)},
+        {"skipUI", static_cast<platform::Component*>(ui.skipUI)},
+        {"appraiseUI", static_cast<platform::Component*>(ui.appraiseUI)},
+        {"taskUI", static_cast<platform::Component*>(ui.taskUI)},
+        {"goldDurianUI", static_cast<platform::Component*>(ui.goldDurianUI)},
+        {"goldDurianGameUI", static_cast<platform::Component*>(ui.goldDurianGameUI)},
+        {"prizeDrawUI", static_cast<platform::Component*>(ui.prizeDrawUI)},
+        {"freeSkinUI", static_cast<platform::Component*>(ui.freeSkinUI)},
+    };
+    for (auto& [n, c] : screens)
+        if (name == n) return c;
+    return nullptr;
+}
 
 } // namespace
 
@@ -179,8 +211,14 @@ int main(int argc, char** argv) {
             M_TipsUI::Toast(line.substr(6), 3.f);
         } else if (line.rfind("banner ", 0) == 0) {
             RewardTipsUI::ShowBanner(app->engine->resources().sprite("Sprites/UI/coin"), line.substr(7));
-        } else if (line == "appraise") {
-            if (M_UI::ins && M_UI::ins->appraiseUI) M_UI::ins->appraiseUI->setShown(true);
+        } else if (line.rfind("show ", 0) == 0 || line.rfind("hide ", 0) == 0) {
+            platform::Component* screen = M_UI::ins ? screenNamed(*M_UI::ins, line.substr(5)) : nullptr;
+            if (!screen) {
+                std::cerr << "line " << number << ": no screen " << line.substr(5) << "\n";
+                ran = false;
+            } else {
+                M_UI::Show(screen, line[0] == 's');
+            }
         } else if (!runner.runLine(line, number, error)) {
             std::cerr << error << "\n";
             ran = false;

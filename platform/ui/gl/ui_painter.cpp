@@ -298,15 +298,15 @@ void UiPainter::fill(const Image& image, const Frame& f, bool flipV, Vec2 t0, Ve
         break;
     }
     }
-    static thread_local std::vector<Vec2> fan;
-    radialFan(centre, start, sweep, fan);
+    radialFan(centre, start, sweep, fan_);
     const std::uint32_t first = std::uint32_t(vertices_.size());
-    for (const Vec2& q : fan) {
+    for (const Vec2& q : fan_) {
         const Vec2 s = f.at(q.x, q.y), t = tex(q);
         vertices_.push_back({s.x, s.y, t.x, t.y, rgba});
     }
-    for (std::uint32_t i = 1; i + 1 < std::uint32_t(fan.size()); ++i) indices_.insert(indices_.end(), {first, first + i, first + i + 1});
-    batches_.back().count += GLsizei(3 * (fan.size() - 2));
+    for (std::uint32_t i = 1; i + 1 < std::uint32_t(fan_.size()); ++i)
+        indices_.insert(indices_.end(), {first, first + i, first + i + 1});
+    batches_.back().count += GLsizei(3 * (fan_.size() - 2));
 }
 
 void UiPainter::drawImage(const Image& image, const Frame& frame, Vec2 layoutSize, float unitScale, Color color,
@@ -535,7 +535,7 @@ void UiPainter::draw(const UiSystem& ui, int pixelWidth, int pixelHeight) {
     if (vertices_.empty()) return;
 
     // What we change, to put back afterwards.
-    GLint viewport[4], program, vao, buffer, activeTexture, texture, elements;
+    GLint viewport[4], program, vao, buffer, activeTexture, texture;
     GLint srcRgb, dstRgb, srcAlpha, dstAlpha, eqRgb, eqAlpha;
     glGetIntegerv(GL_VIEWPORT, viewport);
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
@@ -544,7 +544,7 @@ void UiPainter::draw(const UiSystem& ui, int pixelWidth, int pixelHeight) {
     glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
     glActiveTexture(GL_TEXTURE0);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
-    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elements);
+
     glGetIntegerv(GL_BLEND_SRC_RGB, &srcRgb);
     glGetIntegerv(GL_BLEND_DST_RGB, &dstRgb);
     glGetIntegerv(GL_BLEND_SRC_ALPHA, &srcAlpha);
@@ -596,9 +596,7 @@ void UiPainter::draw(const UiSystem& ui, int pixelWidth, int pixelHeight) {
     glBindTexture(GL_TEXTURE_2D, GLuint(texture));
     glActiveTexture(GLenum(activeTexture));
     glBindBuffer(GL_ARRAY_BUFFER, GLuint(buffer));
-    glBindVertexArray(GLuint(vao));
-    // The element buffer belongs to the vertex array: put back the one bound with it.
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, GLuint(elements));
+    glBindVertexArray(GLuint(vao)); // the element buffer binding is the vertex array's: ours only changed
     glUseProgram(GLuint(program));
     stats_.submitMicros = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - built).count();
 }

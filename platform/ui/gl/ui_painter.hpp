@@ -136,6 +136,7 @@ private:
     std::vector<Batch> batches_;
     std::unordered_map<const Object*, const Canvas*> roots_; // this frame's
     std::vector<const Object*> path_;
+    std::vector<Vec2> fan_; // a radial fill's outline
     GLuint atlasTexture_ = 0; // stands for the atlas while building (its id may be made at draw)
     std::unordered_map<const Texture*, TexRef> texRefs_[2]; // clamped, repeated
     SpriteBorders borders_;
