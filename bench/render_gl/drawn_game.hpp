@@ -72,8 +72,10 @@ struct DrawnGame {
     }
 };
 
-// The hand-made level with the most obstacles.
-inline int busiestLevel(M_SceneManager& m) {
+// The hand-made level with the most obstacles. Building every level in one frame starts as many
+// skin routines, each of which puts a knife on the player a frame later: the frames after this
+// let them finish, so that the next level build (startRun) clears them all but one.
+inline int busiestLevel(DrawnGame& g, M_SceneManager& m) {
     int best = 1;
     std::size_t most = 0;
     auto& data = game::M_PlayerData::getInstance();
@@ -85,6 +87,7 @@ inline int busiestLevel(M_SceneManager& m) {
             best = level;
         }
     }
+    for (int i = 0; i < 3; ++i) g.frame();
     return best;
 }
 

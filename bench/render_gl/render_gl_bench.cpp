@@ -37,11 +37,11 @@ void BM_DrawnFrameBusiestLevel(benchmark::State& state) {
     g.bot->enabled(true);
     g.bot->handleScreens = false;
     auto& m = *M_SceneManager::ins;
-    const int level = render_bench::busiestLevel(m);
+    const int level = render_bench::busiestLevel(g, m);
     render_bench::startRun(g, level);
     std::vector<double> ms;
     ms.reserve(4096);
-    double drawCalls = 0, instances = 0, particles = 0, maxDrawCalls = 0;
+    double drawCalls = 0, instances = 0, particles = 0, triangles = 0, maxDrawCalls = 0;
     std::int64_t restarts = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
@@ -51,6 +51,7 @@ void BM_DrawnFrameBusiestLevel(benchmark::State& state) {
         drawCalls += s.drawCalls;
         instances += s.instances;
         particles += s.particles;
+        triangles += s.triangles;
         maxDrawCalls = std::max(maxDrawCalls, double(s.drawCalls));
         if (m.GameState() != GAMESTATE::PLAY) {
             state.PauseTiming();
@@ -65,6 +66,7 @@ void BM_DrawnFrameBusiestLevel(benchmark::State& state) {
     state.counters["maxDrawCalls"] = maxDrawCalls;
     state.counters["instances"] = instances / n;
     state.counters["particles"] = particles / n;
+    state.counters["triangles"] = triangles / n;
     state.counters["level"] = level;
     state.counters["prepare_ms"] = g.prepareMs;
     state.counters["restarts"] = double(restarts);
@@ -82,7 +84,7 @@ void BM_DrawOnlyBusiestLevel(benchmark::State& state) {
     g.bot->enabled(true);
     g.bot->handleScreens = false;
     auto& m = *M_SceneManager::ins;
-    render_bench::startRun(g, render_bench::busiestLevel(m), 240);
+    render_bench::startRun(g, render_bench::busiestLevel(g, m), 240);
     auto& world = g.app->engine->system<platform::RenderWorld>();
     std::vector<double> ms;
     for (auto _ : state) {
@@ -94,6 +96,7 @@ void BM_DrawOnlyBusiestLevel(benchmark::State& state) {
     report(state, ms);
     state.counters["drawCalls"] = g.renderer->lastStats().drawCalls;
     state.counters["instances"] = g.renderer->lastStats().instances;
+    state.counters["triangles"] = g.renderer->lastStats().triangles;
 }
 BENCHMARK(BM_DrawOnlyBusiestLevel)->Unit(benchmark::kMillisecond)->Iterations(300);
 

@@ -2,9 +2,12 @@
 // being cut, rampage, a death and the end line. The UI is not drawn (it is another painter's).
 //
 //     render_gl_shots [OUTPUT_DIR] [LEVEL]      (default /tmp/orchard-shots, the busiest level)
+//
+// It also writes gallery.png: every obstacle template in rows on the road in front of the camera.
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "drawn_game.hpp"
 #include "game/player/m_player_controller.hpp"
@@ -21,6 +24,35 @@ void shoot(render_bench::DrawnGame& g, const std::filesystem::path& dir, const s
         std::printf("%s  (draw calls %d, renderers %d, particles %d)\n", file.c_str(), s.drawCalls, s.instances, s.particles);
 }
 
+// Every obstacle, four to a row, standing on the road ahead of the player as the level build
+// would place them.
+void gallery(render_bench::DrawnGame& g, const std::filesystem::path& dir) {
+    static const char* names[] = {"Apple",      "Banana",     "Dragon",      "Limon",
+                                  "Mango",      "Mangosteen", "Orange",      "Pear",
+                                  "Pineapple",  "Strawberry", "Sugarcane",   "Watermelon",
+                                  "Stone",      "Bomb",       "Potion",      "GoldDurian",
+                                  "Money",      "Money4",     "RewardLevelEntrance", "Lightning",
+                                  "LeftMoveLightning", "Sugarcane18", "Money10", "End"};
+    auto& engine = *g.app->engine;
+    const float z0 = M_Player_Controller::ins ? M_Player_Controller::ins->object().position().z : 0.f;
+    std::vector<platform::Object*> made;
+    int i = 0;
+    for (const char* name : names) {
+        platform::Object* o = engine.resources().instantiate(std::string("Prefabs/Obstacle/") + name);
+        if (!o) continue;
+        const int row = i / 4, col = i % 4;
+        const bool onRoad = std::string(name) == "Stone" || std::string(name).find("Lightning") != std::string::npos ||
+                            std::string(name) == "End";
+        o->position({-2.1f + 1.4f * float(col), onRoad ? 0.f : 1.2f, z0 + 3.f + 2.2f * float(row)});
+        made.push_back(o);
+        ++i;
+    }
+    for (int f = 0; f < 20; ++f) g.frame();
+    shoot(g, dir, "gallery");
+    for (platform::Object* o : made) engine.destroy(o);
+    g.frame();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -33,7 +65,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     auto& m = *M_SceneManager::ins;
-    const int level = argc > 2 ? std::atoi(argv[2]) : render_bench::busiestLevel(m);
+    const int level = argc > 2 ? std::atoi(argv[2]) : render_bench::busiestLevel(g, m);
     g.bot->enabled(true);
     g.bot->handleScreens = false;
 
@@ -43,6 +75,8 @@ int main(int argc, char** argv) {
     m.GameState(GAMESTATE::IDLE);
     for (int i = 0; i < 30; ++i) g.frame();
     shoot(g, dir, "idle");
+    gallery(g, dir);
+    if (argc > 3 && std::string(argv[3]) == "--gallery") return 0;
 
     m.GameState(GAMESTATE::PLAY);
     for (int i = 0; i < 150; ++i) g.frame();

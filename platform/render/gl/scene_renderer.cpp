@@ -901,6 +901,7 @@ void SceneRenderer::drawItems(const std::vector<Item>& items, std::size_t firstI
         glDrawElementsInstanced(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_SHORT, nullptr, GLsizei(end - i));
         ++stats_.drawCalls;
         stats_.instances += int(end - i);
+        stats_.triangles += int(end - i) * mesh.indexCount / 3;
         i = end;
     }
 }

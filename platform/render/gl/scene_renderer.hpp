@@ -63,6 +63,7 @@ public:
         int drawCalls = 0;
         int instances = 0; // renderers drawn (after culling), over all cameras
         int particles = 0;
+        int triangles = 0; // of the meshes, over all instances
     };
     FrameStats lastStats() const { return stats_; }
 
