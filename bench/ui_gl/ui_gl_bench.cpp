@@ -203,7 +203,7 @@ BENCHMARK(BM_MadeUpHudCounterEveryFrame)->Unit(benchmark::kMicrosecond);
 // Laying out a number not seen before (a coin counter ticking): the cost a changing text adds.
 void BM_NewNumberLayout(benchmark::State& state) {
     gl::FontSet fonts(gl::FontFiles::debianDefaults());
-    gl::GlyphAtlas atlas;
+    gl::UiAtlas atlas;
     gl::TextLayouter layouter(fonts, atlas);
     gl::TextLayouter::Params p;
     p.pixelSize = 36;

@@ -45,7 +45,7 @@ bool isSpace(char32_t c) { return c == ' ' || c == 0x3000; }
 
 } // namespace
 
-TextLayouter::TextLayouter(FontSet& fonts, GlyphAtlas& atlas, Limits limits)
+TextLayouter::TextLayouter(FontSet& fonts, UiAtlas& atlas, Limits limits)
     : fonts_(fonts), atlas_(atlas), limits_(limits) {
     if (limits_.layouts < 1) limits_.layouts = 1;
 }

@@ -12,7 +12,7 @@
 
 #include "platform/core/math.hpp"
 #include "platform/ui/gl/font_set.hpp"
-#include "platform/ui/gl/glyph_atlas.hpp"
+#include "platform/ui/gl/ui_atlas.hpp"
 
 namespace platform::gl {
 
@@ -55,14 +55,14 @@ public:
         std::size_t quads = 32768;  // glyph quads kept over all of them
     };
 
-    TextLayouter(FontSet& fonts, GlyphAtlas& atlas, Limits limits);
-    TextLayouter(FontSet& fonts, GlyphAtlas& atlas) : TextLayouter(fonts, atlas, Limits{}) {}
+    TextLayouter(FontSet& fonts, UiAtlas& atlas, Limits limits);
+    TextLayouter(FontSet& fonts, UiAtlas& atlas) : TextLayouter(fonts, atlas, Limits{}) {}
 
     // The laid-out text (cached); null when nothing can be drawn (no font). When the atlas ran out
     // of room, the block lacks glyphs and overflowed() says so until the atlas is reset.
     const TextBlock* layout(std::string_view text, const Params& p);
     bool overflowed() const { return overflowed_; }
-    // Call after GlyphAtlas::reset: glyphs go back into the atlas as they are drawn again.
+    // Call after UiAtlas::reset: glyphs go back into the atlas as they are drawn again.
     void atlasReset() {
         overflowed_ = false;
         glyphs_.clear();
@@ -78,7 +78,7 @@ private:
         int ascent = 0, descent = 0;       // its face's
         float advance = 0;
         int ox = 0, oy = 0;                // bitmap's top-left from the pen on the baseline (y down)
-        GlyphAtlas::Slot slot;
+        UiAtlas::Slot slot;
         bool hasBitmap = false;
         bool placed = false;               // the bitmap is in the atlas since its last reset
         std::uint64_t atlasResets = 0;
@@ -94,7 +94,7 @@ private:
     void evict();
 
     FontSet& fonts_;
-    GlyphAtlas& atlas_;
+    UiAtlas& atlas_;
     Limits limits_;
     std::unordered_map<std::uint64_t, Glyph> glyphs_; // key: cp | bold | outline | size
     std::list<Entry> lru_;                             // most recent first

@@ -1,8 +1,9 @@
 #pragma once
-// One single-channel texture for every glyph the UI draws, plus a white block and a disc for
-// plain and rounded rectangles, so texts and untextured images share one texture (one batch).
-// Packed in shelves; it doubles once when full and is emptied (every glyph drawn anew) when it is
-// full at its largest. The pixels are kept on the CPU and the changed rows uploaded before a draw.
+// One texture for nearly everything the UI draws: every glyph (white, its coverage as alpha), a
+// white block and a disc for plain and rounded rectangles, and the sprites that are not too big,
+// so that most screens are drawn in one call. Packed in shelves; it doubles once when full and is
+// emptied (everything placed anew as it is drawn again) when glyphs no longer fit at its largest.
+// The pixels are kept on the CPU and the changed part uploaded before a draw.
 #include <cstdint>
 #include <vector>
 
@@ -10,7 +11,7 @@
 
 namespace platform::gl {
 
-class GlyphAtlas {
+class UiAtlas {
 public:
     struct Slot {
         int x = 0, y = 0, w = 0, h = 0;
@@ -18,20 +19,25 @@ public:
     // The corner disc's radius in texels; the disc spans 2 × kDiscRadius from (disc().x, disc().y).
     static constexpr int kDiscRadius = 32;
 
-    explicit GlyphAtlas(int initialSize = 1024, int maxSize = 2048);
-    ~GlyphAtlas();
-    GlyphAtlas(const GlyphAtlas&) = delete;
-    GlyphAtlas& operator=(const GlyphAtlas&) = delete;
+    explicit UiAtlas(int initialSize = 1024, int maxSize = 2048);
+    ~UiAtlas();
+    UiAtlas(const UiAtlas&) = delete;
+    UiAtlas& operator=(const UiAtlas&) = delete;
 
-    // Room for a w×h bitmap with a clear gutter around it; false when there is none even at the
-    // largest size (then reset() and draw again).
+    // Room for a w×h picture with a clear gutter around it; false when there is none even at the
+    // largest size.
     bool allocate(int w, int h, Slot& out);
-    // Copies 8-bit coverage rows (`pitch` bytes apart) into the slot.
+    // Copies 8-bit coverage rows (`pitch` bytes apart) into the slot, as white.
     void write(const Slot& slot, const std::uint8_t* coverage, int pitch);
-    // The coverage at a pixel (for glyphs made from others, such as outlines).
-    std::uint8_t at(int x, int y) const { return pixels_[std::size_t(y) * size_ + x]; }
-    // Forgets every glyph.
+    // Places an RGBA picture (rows top first, w × 4 bytes each) with its edge pixels repeated
+    // around it, so filtering at its edges never reaches a neighbour; `out` is the picture's own
+    // area. False when it does not fit.
+    bool place(const std::uint8_t* rgba, int w, int h, Slot& out);
+    // Forgets everything placed.
     void reset();
+
+    // The coverage (alpha) at a texel.
+    std::uint8_t at(int x, int y) const { return pixels_[(std::size_t(y) * size_ + x) * 4 + 3]; }
 
     // Changes whenever a slot's texture coordinates change (growth, reset): coordinates handed out
     // before are stale then.
@@ -50,10 +56,11 @@ private:
     };
     void addFixedAreas();
     void grow();
+    void touched(int x, int y, int w, int h);
 
     int size_;
     int maxSize_;
-    std::vector<std::uint8_t> pixels_;
+    std::vector<std::uint8_t> pixels_; // RGBA
     std::vector<Shelf> shelves_;
     int nextShelfY_ = 0;
     Slot white_, disc_;
@@ -61,7 +68,7 @@ private:
     std::uint64_t resets_ = 0;
     GLuint texture_ = 0;
     int textureSize_ = 0;
-    int dirtyTop_ = 0, dirtyBottom_ = 0; // rows [top, bottom) to upload
+    int dirtyX0_ = 0, dirtyY0_ = 0, dirtyX1_ = 0, dirtyY1_ = 0; // to upload; empty when x1 <= x0
 };
 
 } // namespace platform::gl

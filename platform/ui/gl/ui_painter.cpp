@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cmath>
 
+#include <stb/stb_image.h>
+
 #include "platform/core/log.hpp"
 #include "platform/core/object.hpp"
 #include "platform/core/resources.hpp"
@@ -114,10 +116,12 @@ UiPainter::UiPainter(FontFiles fonts, Options options)
     glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, rgba)));
     glBindVertexArray(GLuint(oldVao));
     glBindBuffer(GL_ARRAY_BUFFER, GLuint(oldBuffer));
-    GLint oldTexture = 0, oldProgram = 0;
+    GLint oldTexture = 0, oldProgram = 0, oldAlignment = 4;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &oldTexture);
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &oldAlignment);
     atlasTexture_ = atlas_.texture();
     glBindTexture(GL_TEXTURE_2D, GLuint(oldTexture));
+    glPixelStorei(GL_UNPACK_ALIGNMENT, oldAlignment);
     glGetIntegerv(GL_CURRENT_PROGRAM, &oldProgram);
     program_.use();
     glUniform1i(uTexture_, 0);
@@ -132,12 +136,13 @@ UiPainter::~UiPainter() {
 }
 
 Vec2 UiPainter::whiteUv() const {
-    const GlyphAtlas::Slot& w = atlas_.white();
+    const UiAtlas::Slot& w = atlas_.white();
     const float s = float(atlas_.size());
     return Vec2(float(w.x) + 2.f, float(w.y) + 2.f) / s;
 }
 
-void UiPainter::use(GLuint texture) {
+void UiPainter::use(GLuint texture, UvMap map) {
+    uv_ = map;
     if (batches_.empty() || batches_.back().texture != texture)
         batches_.push_back({texture, GLint(indices_.size()), 0});
 }
@@ -168,27 +173,59 @@ void UiPainter::spriteBorders(SpriteBorders borders) {
     texRefs_[1].clear();
 }
 
+namespace {
+// Sprites this big or smaller share the atlas; bigger ones (full-screen backdrops) would crowd it.
+bool atlasSized(int w, int h) { return w > 0 && h > 0 && w <= 1024 && h <= 1024 && w * h <= 512 * 512; }
+} // namespace
+
+bool UiPainter::placeSprite(const std::string& file, TexRef& ref) {
+    int w = 0, h = 0, n = 0;
+    stbi_uc* px = stbi_load(file.c_str(), &w, &h, &n, 4);
+    if (!px) return false; // the texture cache says why when it tries
+    const bool placed = atlasSized(w, h) && atlas_.place(px, w, h, ref.slot);
+    stbi_image_free(px);
+    if (!placed) return false;
+    ref.inAtlas = true;
+    ref.placed = atlas_.resets();
+    ref.width = w;
+    ref.height = h;
+    return true;
+}
+
 const UiPainter::TexRef* UiPainter::spriteTexture(const Sprite* sprite, Wrap wrap) {
     if (!sprite || !sprite->texture || sprite->texture->file.empty()) return nullptr;
     const Texture* key = sprite->texture.get();
     auto& refs = texRefs_[wrap == Wrap::Repeat ? 1 : 0];
     auto it = refs.find(key);
     if (it == refs.end() || it->second.texture.expired()) {
-        const GlTexture& t = textures_.get(key, wrap);
         TexRef ref;
         ref.texture = sprite->texture;
-        // A file that cannot be read comes back white: the image draws as a plain rectangle.
-        ref.id = t.id == textures_.white().id ? 0 : t.id;
-        ref.width = t.width;
-        ref.height = t.height;
         ref.border = borderForFile(borders_, key->file);
+        if (wrap == Wrap::Repeat || !atlasSized(key->width, key->height) || !placeSprite(key->file, ref)) {
+            const GlTexture& t = textures_.get(key, wrap);
+            // A file that cannot be read comes back white: the image draws as a plain rectangle.
+            ref.id = t.id == textures_.white().id ? 0 : t.id;
+            ref.width = t.width;
+            ref.height = t.height;
+        }
         it = refs.insert_or_assign(key, ref).first;
     }
-    return it->second.id ? &it->second : nullptr;
+    TexRef& ref = it->second;
+    if (ref.inAtlas && ref.placed != atlas_.resets()) {
+        // The atlas was emptied: place it again, or give it a texture of its own.
+        ref.inAtlas = false;
+        if (!placeSprite(key->file, ref)) {
+            const GlTexture& t = textures_.get(key, wrap);
+            ref.id = t.id == textures_.white().id ? 0 : t.id;
+        }
+    }
+    return ref.inAtlas || ref.id ? &ref : nullptr;
 }
 
 void UiPainter::quad(const Frame& f, float u0, float v0, float u1, float v1, Vec2 t0, Vec2 t1, std::uint32_t rgba) {
     const Vec2 a = f.at(u0, v0), b = f.at(u1, v0), c = f.at(u1, v1), d = f.at(u0, v1);
+    t0 = uv_.offset + t0 * uv_.scale;
+    t1 = uv_.offset + t1 * uv_.scale;
     // t0 is the texture coordinate of (u0, v1) (the top left), t1 of (u1, v0).
     const Vertex va{a.x, a.y, t0.x, t1.y, rgba}, vb{b.x, b.y, t1.x, t1.y, rgba},
         vc{c.x, c.y, t1.x, t0.y, rgba}, vd{d.x, d.y, t0.x, t0.y, rgba};
@@ -210,8 +247,8 @@ void UiPainter::roundedRect(const Frame& f, float u0, float v0, float u1, float 
     // along the edges and its centre in the middle.
     const float ru = r / glm::length(f.ex), rv = r / glm::length(f.ey);
     const float us[4] = {u0, u0 + ru, u1 - ru, u1}, vs[4] = {v0, v0 + rv, v1 - rv, v1};
-    const GlyphAtlas::Slot& disc = atlas_.disc();
-    const float s = float(atlas_.size()), R = float(GlyphAtlas::kDiscRadius);
+    const UiAtlas::Slot& disc = atlas_.disc();
+    const float s = float(atlas_.size()), R = float(UiAtlas::kDiscRadius);
     const float tu[4] = {float(disc.x) / s, (float(disc.x) + R) / s, (float(disc.x) + R) / s, (float(disc.x) + 2 * R) / s};
     // Texture rows run downwards, the patches' v upwards.
     const float tv[4] = {(float(disc.y) + 2 * R) / s, (float(disc.y) + R) / s, (float(disc.y) + R) / s, float(disc.y) / s};
@@ -301,7 +338,7 @@ void UiPainter::fill(const Image& image, const Frame& f, bool flipV, Vec2 t0, Ve
     radialFan(centre, start, sweep, fan_);
     const std::uint32_t first = std::uint32_t(vertices_.size());
     for (const Vec2& q : fan_) {
-        const Vec2 s = f.at(q.x, q.y), t = tex(q);
+        const Vec2 s = f.at(q.x, q.y), t = uv_.offset + tex(q) * uv_.scale;
         vertices_.push_back({s.x, s.y, t.x, t.y, rgba});
     }
     for (std::uint32_t i = 1; i + 1 < std::uint32_t(fan_.size()); ++i)
@@ -338,7 +375,13 @@ void UiPainter::drawImage(const Image& image, const Frame& frame, Vec2 layoutSiz
         }
         return;
     }
-    use(ref->id);
+    if (ref->inAtlas) {
+        const float size = float(atlas_.size());
+        use(atlasTexture_, {Vec2(float(ref->slot.x), float(ref->slot.y)) / size,
+                            Vec2(float(ref->slot.w), float(ref->slot.h)) / size});
+    } else {
+        use(ref->id);
+    }
     if (type == Image::Type::Sliced && !ref->border.empty()) {
         sliced(f, layoutSize, unitScale, *ref, rgba);
         return;
@@ -529,6 +572,8 @@ void UiPainter::draw(const UiSystem& ui, int pixelWidth, int pixelHeight) {
     stats_.fontFaces = fonts_.openFaces();
     stats_.atlasSize = atlas_.size();
     stats_.atlasResets = atlas_.resets();
+    stats_.atlasSprites = 0;
+    for (const auto& [key, ref] : texRefs_[0]) stats_.atlasSprites += ref.inAtlas && ref.placed == atlas_.resets();
     const auto built = std::chrono::steady_clock::now();
     stats_.buildMicros = std::chrono::duration<double, std::micro>(built - start).count();
     stats_.submitMicros = 0;
@@ -542,6 +587,9 @@ void UiPainter::draw(const UiSystem& ui, int pixelWidth, int pixelHeight) {
     glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao);
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &buffer);
     glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
+    GLint unpackAlignment = 4, unpackRowLength = 0;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpackAlignment);
+    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &unpackRowLength);
     glActiveTexture(GL_TEXTURE0);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
 
@@ -595,6 +643,8 @@ void UiPainter::draw(const UiSystem& ui, int pixelWidth, int pixelHeight) {
     restore(GL_STENCIL_TEST, stencil);
     glBindTexture(GL_TEXTURE_2D, GLuint(texture));
     glActiveTexture(GLenum(activeTexture));
+    glPixelStorei(GL_UNPACK_ALIGNMENT, unpackAlignment);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, unpackRowLength);
     glBindBuffer(GL_ARRAY_BUFFER, GLuint(buffer));
     glBindVertexArray(GLuint(vao)); // the element buffer binding is the vertex array's: ours only changed
     glUseProgram(GLuint(program));

@@ -8,22 +8,25 @@
 // outline and drop shadow around light texts. Rotated and scaled elements draw through their transform.
 //
 // Everything goes into one vertex buffer and is drawn in drawList order, one draw call each time
-// the texture changes (texts and plain rectangles share the atlas). On software GL the cost is in
-// the vertices (each call's are set up on the calling thread), so quads are indexed.
+// the texture changes. Software GL pays for every call and every vertex (set up on the calling
+// thread), so glyphs, plain rectangles and the sprites up to 512×512 share one atlas texture (most
+// screens are one call) and quads are indexed. Bigger sprites, tiled ones, and sprites that find
+// the atlas full keep textures of their own.
 //
 // GL state: draw() sets the viewport to the drawable, blending (source alpha, and alpha summed for
 // the destination), no depth, stencil, scissor or face culling, its own program, vertex array,
-// buffers and texture unit 0; it puts every one of these back as it found them (the active unit
-// too). It draws into the frame buffer that is bound. Needs a current GL 3.3 core context for its
+// buffers, texture unit 0 and the unpack alignment and row length; it puts every one of these back
+// as it found them (the active unit too). It draws into the frame buffer that is bound. Needs a current GL 3.3 core context for its
 // whole life.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/render/gl/gl_util.hpp"
 #include "platform/ui/gl/font_set.hpp"
-#include "platform/ui/gl/glyph_atlas.hpp"
+#include "platform/ui/gl/ui_atlas.hpp"
 #include "platform/ui/gl/sprite_borders.hpp"
 #include "platform/ui/gl/text_layout.hpp"
 #include "platform/ui/ui_system.hpp"
@@ -77,6 +80,7 @@ public:
         std::size_t fontFaces = 0;   // open
         int atlasSize = 0;
         std::uint64_t atlasResets = 0;
+        std::size_t atlasSprites = 0; // sprites placed in the atlas
         double buildMicros = 0;      // draw list, layouts and vertices
         double submitMicros = 0;     // GL calls (the rasteriser may still be working after)
     };
@@ -100,9 +104,16 @@ private:
     };
     struct TexRef {
         std::weak_ptr<const Texture> texture;
-        GLuint id = 0; // 0: unreadable, drawn as a plain rectangle
+        bool inAtlas = false;       // in the atlas since reset number `placed`
+        std::uint64_t placed = 0;
+        UiAtlas::Slot slot;
+        GLuint id = 0;              // a texture of its own; 0 with neither: unreadable, drawn plain
         int width = 0, height = 0;
         SpriteBorder border;
+    };
+    // Texture coordinates of a picture mapped into the texture it sits in.
+    struct UvMap {
+        Vec2 offset{0.f}, scale{1.f};
     };
 
     void build(const std::vector<UiSystem::DrawItem>& items, float sx, float sy, int width, int height);
@@ -112,8 +123,11 @@ private:
     void quad(const Frame& f, float u0, float v0, float u1, float v1, Vec2 t0, Vec2 t1, std::uint32_t rgba);
     void roundedRect(const Frame& f, float u0, float v0, float u1, float v1, float radiusPx, std::uint32_t rgba);
     void fill(const Image& image, const Frame& f, bool flipV, Vec2 t0, Vec2 t1, std::uint32_t rgba);
-    // The vertices that follow sample `texture` (a new call when it is not the current one's).
-    void use(GLuint texture);
+    // The vertices that follow sample `texture` (a new call when it is not the current one's),
+    // their picture coordinates mapped by `map`.
+    void use(GLuint texture, UvMap map);
+    void use(GLuint texture) { use(texture, UvMap{Vec2(0.f), Vec2(1.f)}); }
+    bool placeSprite(const std::string& file, TexRef& ref);
     // The root canvas above an object (memoised for the frame) and its scale.
     const Canvas* rootCanvas(const Object& o);
     const TexRef* spriteTexture(const Sprite* sprite, Wrap wrap);
@@ -122,7 +136,7 @@ private:
 
     Options options_;
     FontSet fonts_;
-    GlyphAtlas atlas_;
+    UiAtlas atlas_;
     TextLayouter layouter_;
     TextureCache textures_;
     Program program_;
@@ -134,6 +148,7 @@ private:
     std::vector<Vertex> vertices_;
     std::vector<std::uint32_t> indices_;
     std::vector<Batch> batches_;
+    UvMap uv_;
     std::unordered_map<const Object*, const Canvas*> roots_; // this frame's
     std::vector<const Object*> path_;
     std::vector<Vec2> fan_; // a radial fill's outline

@@ -231,22 +231,31 @@ TEST_F(PaintedImages, DrawingPutsTheGlStateBackAsItWas) {
     glViewport(0, 0, kW, kH);
 }
 
-TEST_F(PaintedImages, ConsecutiveGraphicsOfOneTextureShareADrawCallAndOrderIsKept) {
+TEST_F(PaintedImages, SmallSpritesTextsAndPlainRectanglesShareOneCallAndOrderIsKept) {
     background = {0, 0, 0, 255};
-    const auto white = sprite("white_order", 8, 8, [](int, int) { return kWhite; });
-    // Plain rectangles and texts share the atlas: one call for all of these.
+    const auto small = sprite("white_small", 8, 8, [](int, int) { return kWhite; });
+    const auto big = sprite("white_big", 600, 600, [](int, int) { return kWhite; });
     for (int i = 0; i < 10; ++i) image({-400.f + 80.f * float(i), -600}, {60, 60}, Color::white());
     text("one batch", {0, -400}, {600, 100});
-    // A sprite between two plain rectangles splits them; the later one covers the sprite.
+    // Layers of three kinds, each covering the one before in part.
     image({0, 0}, {300, 300}, Color{1, 0, 0, 1});
-    Image* s = image({0, 0}, {200, 200}, Color{0, 0, 1, 1});
-    s->sprite(white);
+    image({0, 0}, {200, 200}, Color{0, 0, 1, 1})->sprite(small);
     image({50, 0}, {100, 100}, Color{0, 1, 0, 1});
-    const Picture pic = render();
-    EXPECT_EQ(painter->stats().drawCalls, 3u);
+    Picture pic = render();
+    EXPECT_EQ(painter->stats().drawCalls, 1u);
+    EXPECT_EQ(painter->stats().atlasSprites, 1u);
     EXPECT_TRUE(near(pic.at(px(50, 0)), kGreen)) << str(pic.at(px(50, 0)));
     EXPECT_TRUE(near(pic.at(px(-50, 0)), kBlue)) << str(pic.at(px(-50, 0)));
     EXPECT_TRUE(near(pic.at(px(-130, 0)), kRed)) << str(pic.at(px(-130, 0)));
+
+    // A picture too big for the atlas keeps its own texture: one call before it, one for it, one
+    // for what follows, and what follows still covers it.
+    image({0, 500}, {300, 300}, Color{1, 1, 0, 1})->sprite(big);
+    image({0, 500}, {100, 100}, Color{1, 0, 0, 1});
+    pic = render();
+    EXPECT_EQ(painter->stats().drawCalls, 3u);
+    EXPECT_TRUE(near(pic.at(px(0, 500)), kRed)) << str(pic.at(px(0, 500)));
+    EXPECT_TRUE(near(pic.at(px(100, 500)), Rgba{255, 255, 0, 255})) << str(pic.at(px(100, 500)));
 }
 
 TEST_F(PaintedImages, AnUnreadableSpriteFileDrawsAsAPlainRectangle) {

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "platform/ui/gl/font_set.hpp"
-#include "platform/ui/gl/glyph_atlas.hpp"
+#include "platform/ui/gl/ui_atlas.hpp"
 #include "platform/ui/gl/rich_text.hpp"
 #include "platform/ui/gl/sprite_borders.hpp"
 #include "platform/ui/gl/text_layout.hpp"
@@ -89,7 +89,7 @@ TEST(UiRichText, MalformedUtf8BecomesReplacementCharacters) {
 class TextLayout : public ::testing::Test {
 protected:
     FontSet fonts{FontFiles::debianDefaults()};
-    GlyphAtlas atlas;
+    UiAtlas atlas;
     TextLayouter layouter{fonts, atlas};
 
     void SetUp() override {

@@ -195,6 +195,11 @@ TEST_F(PaintedTexts, AFullAtlasIsEmptiedAndTheFrameDrawnAgain) {
     small.atlasMaxSize = 256;
     gl::UiPainter tight(gl::FontFiles::debianDefaults(), small);
     Text* t = text("", {0, 0}, {1000, 200}, 120);
+    // A sprite in the atlas too: placed again after each emptying.
+    const auto quarters = sprite("quarters_tight", 16, 16, [](int x, int y) {
+        return y < 8 ? (x < 8 ? Rgba{255, 0, 0, 255} : Rgba{0, 255, 0, 255}) : Rgba{0, 0, 255, 255};
+    });
+    image({0, -500}, {200, 200}, Color::white())->sprite(quarters);
     // New letters every frame until the atlas has had to be emptied a few times: each frame is
     // still the same picture as with room to spare.
     const char* groups[] = {"ABCD", "EFGH", "KMNO", "PQRS", "TUVW", "XYZ0", "1234", "5678", "abcd", "efgh", "kmno", "pqrs"};
@@ -208,6 +213,7 @@ TEST_F(PaintedTexts, AFullAtlasIsEmptiedAndTheFrameDrawnAgain) {
         EXPECT_EQ(differing, 0) << g;
     }
     EXPECT_GE(tight.stats().atlasResets, 2u);
+    EXPECT_EQ(tight.stats().atlasSprites, 1u);
     EXPECT_EQ(painter->stats().atlasResets, 0u);
 }
 
