@@ -179,12 +179,18 @@ bool atlasSized(int w, int h) { return w > 0 && h > 0 && w <= 1024 && h <= 1024 
 } // namespace
 
 bool UiPainter::placeSprite(const std::string& file, TexRef& ref) {
+    // Sprites take at most half the atlas at its largest, so glyphs always find room without the
+    // atlas being emptied over and over (each time the sprites are read again).
+    if (spriteResets_ != atlas_.resets()) spriteResets_ = atlas_.resets(), spriteTexels_ = 0;
+    const std::size_t budget = std::size_t(options_.atlasMaxSize) * std::size_t(options_.atlasMaxSize) / 2;
     int w = 0, h = 0, n = 0;
     stbi_uc* px = stbi_load(file.c_str(), &w, &h, &n, 4);
     if (!px) return false; // the texture cache says why when it tries
-    const bool placed = atlasSized(w, h) && atlas_.place(px, w, h, ref.slot);
+    const std::size_t texels = std::size_t(w + 2) * std::size_t(h + 2);
+    const bool placed = atlasSized(w, h) && spriteTexels_ + texels <= budget && atlas_.place(px, w, h, ref.slot);
     stbi_image_free(px);
     if (!placed) return false;
+    spriteTexels_ += texels;
     ref.inAtlas = true;
     ref.placed = atlas_.resets();
     ref.width = w;

@@ -155,6 +155,8 @@ private:
     GLuint atlasTexture_ = 0; // stands for the atlas while building (its id may be made at draw)
     std::unordered_map<const Texture*, TexRef> texRefs_[2]; // clamped, repeated
     SpriteBorders borders_;
+    std::size_t spriteTexels_ = 0;    // of the atlas's sprites since its last reset
+    std::uint64_t spriteResets_ = 0;
     Stats stats_;
 };
 

@@ -258,6 +258,26 @@ TEST_F(PaintedImages, SmallSpritesTextsAndPlainRectanglesShareOneCallAndOrderIsK
     EXPECT_TRUE(near(pic.at(px(100, 500)), Rgba{255, 255, 0, 255})) << str(pic.at(px(100, 500)));
 }
 
+TEST_F(PaintedImages, SpritesBeyondHalfTheAtlasKeepTexturesOfTheirOwnAndStillDraw) {
+    background = {0, 0, 0, 255};
+    gl::UiPainter::Options small;
+    small.atlasSize = 256;
+    small.atlasMaxSize = 256; // half of it holds two 120×120 pictures, not three
+    gl::UiPainter tight(gl::FontFiles::debianDefaults(), small);
+    const Rgba colours[3] = {kRed, kGreen, kBlue};
+    for (int i = 0; i < 3; ++i) {
+        const Rgba c = colours[i];
+        image({-300.f + 300.f * float(i), 0}, {200, 200}, Color::white())
+            ->sprite(sprite("block" + std::to_string(i), 120, 120, [c](int, int) { return c; }));
+    }
+    const Picture pic = render(&tight);
+    EXPECT_EQ(tight.stats().atlasSprites, 2u);
+    EXPECT_EQ(tight.stats().drawCalls, 2u);
+    EXPECT_EQ(tight.stats().atlasResets, 0u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(near(pic.at(px(-300.f + 300.f * float(i), 0)), colours[i])) << i;
+}
+
 TEST_F(PaintedImages, AnUnreadableSpriteFileDrawsAsAPlainRectangle) {
     auto t = std::make_shared<Texture>();
     t->name = "gone";
