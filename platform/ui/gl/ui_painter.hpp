@@ -1,23 +1,28 @@
 #pragma once
 // Draws the UI canvas over whatever the frame holds: every graphic of UiSystem::drawList, back to
-// front, in screen pixels. Images are their sprite times their draw colour (plain rounded
-// rectangles without one), with preserve-aspect, tiling and the horizontal, vertical and radial
-// fills; texts are SDL2_ttf glyphs (DejaVu Sans, with WenQuanYi Micro Hei for CJK characters the
-// Latin face lacks) kept in one atlas texture, laid out with wrapping, alignment, line spacing and
-// the <b>, <color> and <size> markup, white glyphs tinted by the text's draw colour and a soft
-// outline and drop shadow around light texts. Rotated and scaled elements draw through their transform.
+// front, in screen pixels.
+//
+// Images are their sprite times their draw colour: Simple (with preserve-aspect), Sliced (9-slice
+// borders given through spriteBorders; a sprite without one stretches whole), Tiled (repeated at
+// its native size) and Filled (horizontal, vertical, radial 90/180/360 with origin and direction).
+// Without a sprite an image is a plain rectangle with rounded corners (square when it spans the
+// screen). Texts are SDL2_ttf glyphs (DejaVu Sans, and WenQuanYi Micro Hei for the characters the
+// Latin face lacks), laid out with wrapping, alignment, line spacing and the <b>, <color> and
+// <size> markup; white glyphs tinted by the text's draw colour, colour runs in their own colour
+// times its alpha, and a soft outline and drop shadow around light texts. Rotated and scaled
+// elements draw through their transform; unscaled texts sit on whole pixels.
 //
 // Everything goes into one vertex buffer and is drawn in drawList order, one draw call each time
 // the texture changes. Software GL pays for every call and every vertex (set up on the calling
 // thread), so glyphs, plain rectangles and the sprites up to 512×512 share one atlas texture (most
-// screens are one call) and quads are indexed. Bigger sprites, tiled ones, and sprites that find
-// the atlas full keep textures of their own.
+// screens are one call) and quads are indexed. Bigger sprites, tiled ones, and sprites beyond
+// half the atlas keep textures of their own.
 //
 // GL state: draw() sets the viewport to the drawable, blending (source alpha, and alpha summed for
 // the destination), no depth, stencil, scissor or face culling, its own program, vertex array,
-// buffers, texture unit 0 and the unpack alignment and row length; it puts every one of these back
-// as it found them (the active unit too). It draws into the frame buffer that is bound. Needs a current GL 3.3 core context for its
-// whole life.
+// buffers, the texture of unit 0 and the unpack alignment and row length; it puts every one of
+// these back as it found them (the active unit too). It draws into the frame buffer that is
+// bound. The painter needs a current GL 3.3 core context for its whole life, destruction included.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,7 +44,6 @@ namespace platform::gl {
 
 class UiPainter {
 public:
-
     struct Options {
         // Texts lighter than mid grey get a soft dark outline and a drop shadow, so white
         // labels read over the 3D view and bright buttons.
@@ -128,7 +132,7 @@ private:
     void use(GLuint texture, UvMap map);
     void use(GLuint texture) { use(texture, UvMap{Vec2(0.f), Vec2(1.f)}); }
     bool placeSprite(const std::string& file, TexRef& ref);
-    // The root canvas above an object (memoised for the frame) and its scale.
+    // The root canvas above an object (the topmost canvas; memoised for the frame), or null.
     const Canvas* rootCanvas(const Object& o);
     const TexRef* spriteTexture(const Sprite* sprite, Wrap wrap);
     void sliced(const Frame& f, Vec2 layoutSize, float unitScale, const TexRef& tex, std::uint32_t rgba);
