@@ -1,10 +1,13 @@
 // Pictures of the game as the desktop draws it, for looking at: the idle road, the run, a fruit
 // being cut, rampage, a death and the end line. The UI is not drawn (it is another painter's).
 //
-//     render_gl_shots [OUTPUT_DIR] [LEVEL]      (default /tmp/orchard-shots, the busiest level)
+//     render_gl_shots [OUTPUT_DIR] [LEVEL] [SEED]   (default /tmp/orchard-shots, the busiest level, 11)
+//
+// LEVEL 0 is the busiest level; the seed picks the scenery (bamboo or forest) among the rest.
 //
 // It also writes gallery.png: every obstacle template in rows on the road in front of the camera.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,33 +27,38 @@ void shoot(render_bench::DrawnGame& g, const std::filesystem::path& dir, const s
         std::printf("%s  (draw calls %d, renderers %d, particles %d)\n", file.c_str(), s.drawCalls, s.instances, s.particles);
 }
 
-// Every obstacle, four to a row, standing on the road ahead of the player as the level build
-// would place them.
-void gallery(render_bench::DrawnGame& g, const std::filesystem::path& dir) {
-    static const char* names[] = {"Apple",      "Banana",     "Dragon",      "Limon",
-                                  "Mango",      "Mangosteen", "Orange",      "Pear",
-                                  "Pineapple",  "Strawberry", "Sugarcane",   "Watermelon",
-                                  "Stone",      "Bomb",       "Potion",      "GoldDurian",
-                                  "Money",      "Money4",     "RewardLevelEntrance", "Lightning",
-                                  "LeftMoveLightning", "Sugarcane18", "Money10", "End"};
+// Obstacles four to a row, standing on the road ahead of the player as the level build would
+// place them.
+void gallery(render_bench::DrawnGame& g, const std::filesystem::path& dir, const std::string& file,
+             const std::vector<std::string>& names, float nearest) {
     auto& engine = *g.app->engine;
     const float z0 = M_Player_Controller::ins ? M_Player_Controller::ins->object().position().z : 0.f;
     std::vector<platform::Object*> made;
     int i = 0;
-    for (const char* name : names) {
-        platform::Object* o = engine.resources().instantiate(std::string("Prefabs/Obstacle/") + name);
+    for (const std::string& name : names) {
+        platform::Object* o = engine.resources().instantiate("Prefabs/Obstacle/" + name);
         if (!o) continue;
         const int row = i / 4, col = i % 4;
-        const bool onRoad = std::string(name) == "Stone" || std::string(name).find("Lightning") != std::string::npos ||
-                            std::string(name) == "End";
-        o->position({-2.1f + 1.4f * float(col), onRoad ? 0.f : 1.2f, z0 + 3.f + 2.2f * float(row)});
+        const bool onRoad = name == "Stone" || name.find("Lightning") != std::string::npos || name == "End";
+        o->position({-2.1f + 1.4f * float(col), onRoad ? 0.f : 1.2f, z0 + nearest + 2.2f * float(row)});
         made.push_back(o);
         ++i;
     }
     for (int f = 0; f < 20; ++f) g.frame();
-    shoot(g, dir, "gallery");
+    shoot(g, dir, file);
     for (platform::Object* o : made) engine.destroy(o);
     g.frame();
+}
+
+void galleries(render_bench::DrawnGame& g, const std::filesystem::path& dir) {
+    gallery(g, dir, "gallery", {"Apple",      "Banana",     "Dragon",      "Limon",
+                                  "Mango",      "Mangosteen", "Orange",      "Pear",
+                                  "Pineapple",  "Strawberry", "Sugarcane",   "Watermelon",
+                                  "Stone",      "Bomb",       "Potion",      "GoldDurian",
+                                  "Money",      "Money4",     "RewardLevelEntrance", "Lightning",
+                                  "LeftMoveLightning", "Sugarcane18", "Money10", "End"}, 3.f);
+    gallery(g, dir, "gallery_near", {"Watermelon", "Pineapple", "Banana", "Strawberry", "Lightning", "Stone", "Bomb",
+                                     "ForwordMoveLightning"}, 1.f);
 }
 
 } // namespace
@@ -59,13 +67,15 @@ int main(int argc, char** argv) {
     platform::Log::setConsole(false);
     const std::filesystem::path dir = argc > 1 ? argv[1] : "/tmp/orchard-shots";
     std::filesystem::create_directories(dir);
-    render_bench::DrawnGame g("shots");
+    const std::uint64_t seed = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 11;
+    render_bench::DrawnGame g("shots", seed);
     if (!g.ok()) {
         std::fprintf(stderr, "render_gl_shots: no GL context, or the game did not boot\n");
         return 1;
     }
     auto& m = *M_SceneManager::ins;
-    const int level = argc > 2 ? std::atoi(argv[2]) : render_bench::busiestLevel(g, m);
+    const int asked = argc > 2 ? std::atoi(argv[2]) : 0;
+    const int level = asked > 0 ? asked : render_bench::busiestLevel(g, m);
     g.bot->enabled(true);
     g.bot->handleScreens = false;
 
@@ -75,8 +85,7 @@ int main(int argc, char** argv) {
     m.GameState(GAMESTATE::IDLE);
     for (int i = 0; i < 30; ++i) g.frame();
     shoot(g, dir, "idle");
-    gallery(g, dir);
-    if (argc > 3 && std::string(argv[3]) == "--gallery") return 0;
+    galleries(g, dir);
 
     m.GameState(GAMESTATE::PLAY);
     for (int i = 0; i < 150; ++i) g.frame();

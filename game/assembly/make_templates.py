@@ -38,13 +38,15 @@ DECAL_TEXTURES = [f"Textures/Decals/{n}" for n in STONE_DECALS] + [f"Textures/Ro
 # Textures drawn by make_textures.cpp that are not decal choices.
 BAMBOO_TEXTURE = "Textures/Periphery/#6FA83E_bamboo"
 GRASS_TEXTURE = "Textures/Periphery/#6CC04A_grass"
+MEADOW_TEXTURE = "Textures/Periphery/#6CC04A_meadow"
 HORIZON_TEXTURE = "Textures/Periphery/#6CC04A_horizon"
+HORIZON_WIDTH = 80.0  # make_textures.cpp draws the road down the middle of that width
 SUGARCANE_TEXTURE = "Textures/Fruit/#9CC24A_sugarcane"
 WATERMELON_TEXTURE = "Textures/Fruit/#2E8B3A_watermelon"
 PINEAPPLE_TEXTURE = "Textures/Fruit/#E0A21E_pineapple"
 STRAWBERRY_TEXTURE = "Textures/Fruit/#E3243B_strawberry"
 ORANGE_TEXTURE = "Textures/Fruit/#F5901E_orange"
-BOLT_TEXTURE = "Textures/Effects/#9EE8FF_bolt"
+BOLT_TEXTURE = "Textures/Effects/#3AA8FF_bolt"
 CHECKER_TEXTURE = "Textures/Effects/#FFFFFF_checker"
 COIN_TEXTURE = "Textures/Effects/#FFC928_coin"
 
@@ -330,17 +332,23 @@ def bomb_template() -> dict:
     ])
 
 
-def bolt(color: str = "#6ED6FF") -> dict:
-    # The first child: switched on when the lightning comes into the level. The glowing sprite
-    # pulses below it.
-    return node("Bolt", active=False, children=[
-        node("Sprite", position=[0.0, 1.25, 0.0], scale=[1.3, 2.5, 1.0], children=[
+def bolt(moving: bool, color: str = "#FFFFFF") -> dict:
+    # The first child. A standing lightning switches it on when it comes into the level; the
+    # moving ones never touch it, so theirs is on from the start. The glowing sprite pulses
+    # below it.
+    return node("Bolt", active=None if moving else False, children=[
+        node("Sprite", position=[0.0, 1.3, 0.0], scale=[1.8, 2.7, 1.0], children=[
             # See-through rather than added light: a bolt has to read against a bright sky.
             part("Glow", "quad", "#FFFFFF", texture=BOLT_TEXTURE, shader=BLEND, tint=color),
             part("Glow2", "quad", "#FFFFFF", texture=BOLT_TEXTURE, shader=BLEND, tint=color, rotation=[0.0, 90.0, 0.0]),
         ]),
+    ] + ([] if moving else [
+        # Arcs from post to post, which the pulse does not shrink: the gate always reads as live.
+        part(f"Arc{i}", "quad", "#FFFFFF", texture=BOLT_TEXTURE, shader=BLEND, tint=color, position=[0.0, y, 0.0],
+             rotation=[0.0, 0.0, 90.0], scale=[0.7, 1.25, 1.0]) for i, y in enumerate((0.8, 1.8))
+    ]) + [
         node("Crackle", position=[0.0, 1.25, 0.0], components=[
-            particles(color, rate=16.0, looping=True, lifetime=0.3, speed=2.0, size=0.16, radius=0.5, max_particles=8,
+            particles("#7FD4FF", rate=16.0, looping=True, lifetime=0.3, speed=2.0, size=0.16, radius=0.5, max_particles=8,
                       shader=GLOW)]),
     ])
 
@@ -362,7 +370,7 @@ def lightning_template(name: str) -> dict:
     return node(name, components=[
         {"type": "M_Obstacle", "obstacleType": name, "destroyFx": fx("fx_lightning_hit"), "decals": []},
         {"type": "BoxCollider", "center": [0.0, 1.25, 0.0], "size": [width, 2.5, 0.5], "isTrigger": True},
-    ], children=[bolt()] + posts + orb)
+    ], children=[bolt(moving)] + posts + orb)
 
 
 def coin(name: str, position) -> dict:
@@ -572,18 +580,23 @@ CAMERA_HEIGHT = 6.5
 CAMERA_PITCH = 28.0
 
 
-def horizon() -> dict:
-    """Ground from just below the camera out to its far plane, carried along with it (the camera
-    only ever moves along the road): the road and the meadow go on into the haze instead of
-    stopping where the last chunk ends, and at the start there is ground behind the first chunk.
-    It lies a little below the chunks, which cover it nearer in."""
-    ahead, size = 38.0, 70.0
+def ground(name: str, near: float, far: float, width: float, texture: str) -> dict:
+    """A stretch of ground from `near` to `far` ahead of the camera, carried along with it (the
+    camera only ever moves along the road). It lies a little below the chunks, which cover it
+    wherever they are."""
     pitch = math.radians(CAMERA_PITCH)
     # The world offset (0, -height, ahead) in the camera's own axes (turned back by the pitch).
-    y, z = -CAMERA_HEIGHT - 0.03, ahead
+    y, z = -CAMERA_HEIGHT - 0.03, (near + far) / 2
     local = [0.0, y * math.cos(pitch) + z * math.sin(pitch), -y * math.sin(pitch) + z * math.cos(pitch)]
-    return part("Horizon", "plane", "#FFFFFF", position=r3(local), rotation=[-CAMERA_PITCH, 0.0, 0.0],
-                scale=[size / 10, 1.0, size / 10], texture=HORIZON_TEXTURE)
+    return part(name, "plane", "#FFFFFF", position=r3(local), rotation=[-CAMERA_PITCH, 0.0, 0.0],
+                scale=r3([width / 10, 1.0, (far - near) / 10]), texture=texture)
+
+
+def horizon() -> list:
+    # Near: the meadow behind the start, which the camera looks down on before the run. Far: the
+    # road and the meadow going on into the haze past the last chunk, so the world does not stop.
+    return [ground("Meadow", 3.0, 29.0, 40.0, MEADOW_TEXTURE),
+            ground("Horizon", 29.0, 76.0, HORIZON_WIDTH, HORIZON_TEXTURE)]
 
 
 def world_scene() -> dict:
@@ -628,7 +641,7 @@ def world_scene() -> dict:
         {"type": "Camera", "fieldOfView": 55.0, "near": 0.3, "far": 75.0, "clearColor": SKY,
          "fog": {"color": SKY, "start": 22.0, "end": 64.0}},
         {"type": "CameraController", "pos": [0.0, 6.5, 8.0]},
-    ], children=[camera_fx, horizon()])
+    ], children=[camera_fx] + horizon())
     # Sunlight from high up behind the camera on the left: fruit shows a lit and a shaded side.
     # With the ambient light, a surface facing it gets about its own colour, not brighter.
     light = node("Directional Light", rotation=[52.0, 35.0, 0.0], components=[

@@ -152,20 +152,22 @@ Rgba roadSurface(float u, float v, const Rgba& tint, int seed, float pebbleDensi
     if (edge < 0.07f) c = mix(c, {0.42f, 0.62f, 0.25f}, (0.07f - edge) / 0.07f * (0.6f + 0.4f * noise(u, v, 2, 16, seed + 9)));
     return c;
 }
-// The verges: u across (both sides share it), v along.
-Rgba grass(float u, float v, const Rgba& tint) {
-    Rgba c = scale(tint, 0.86f + 0.24f * fbm(u, v, 6, 2, 121));
-    const float blade = hash(int(u * 192), int(v * 96), 122);
+// Grass over `w` × `h` world units: the verges (12 × 4, u across, both sides share it) and the
+// meadow behind the start line (40 × 26), with blades and flowers the same size on both.
+Rgba grass(float u, float v, const Rgba& tint, float w, float h, int seed) {
+    const int cx = std::max(1, int(w / 2)), cy = std::max(1, int(h / 2));
+    Rgba c = scale(tint, 0.86f + 0.24f * fbm(u, v, cx, cy, seed));
+    const float blade = hash(int(u * w * 16), int(v * h * 24), seed + 1);
     if (blade > 0.85f) c = scale(c, 1.12f);
     else if (blade < 0.12f) c = scale(c, 0.86f);
-    const Cell f = cells(u, v, 24, 8, 123);
+    const Cell f = cells(u, v, int(w * 2), int(h * 2), seed + 2);
     if (f.id > 0.94f && f.distance < 0.12f) c = f.id > 0.97f ? Rgba{1.f, 0.95f, 0.55f} : Rgba{1.f, 1.f, 1.f};
     return c;
 }
 
-// The far ground: meadow with the road down the middle (6 of its 70 units), under the haze.
+// The far ground: meadow with the road down the middle (6 of its 80 units), under the haze.
 Rgba horizon(float u, float v, const Rgba& tint) {
-    const float x = (u - 0.5f) * 70.f;
+    const float x = (u - 0.5f) * 80.f;
     const Rgba road = scale(Rgba{0.79f, 0.71f, 0.54f}, 0.92f + 0.12f * fbm(u, v, 16, 8, 131));
     const Rgba meadow = scale(tint, 0.88f + 0.2f * fbm(u, v, 16, 8, 132));
     return mix(road, meadow, std::clamp((std::fabs(x) - 2.8f) / 0.6f, 0.f, 1.f));
@@ -193,10 +195,11 @@ Rgba stem(float u, float v, const Rgba& tint, int nodes) {
 }
 
 Rgba watermelon(float u, float v, const Rgba& tint) {
-    const float wobble = 0.04f * std::sin(v * 2 * 3.14159f * 3 + u * 7.f) + 0.02f * (fbm(u, v, 8, 4, 81) - 0.5f);
-    const float s = 0.5f + 0.5f * std::sin((u + wobble) * 2 * 3.14159f * 9);
-    const Rgba light = scale(tint, 1.45f), dark = scale(tint, 0.55f);
-    return mix(light, dark, std::pow(s, 0.6f));
+    // Dark rind with pale, ragged stripes from pole to pole.
+    const float ragged = 0.012f * std::sin(v * 2 * 3.14159f * 7 + u * 11.f) + 0.02f * (fbm(u, v, 12, 6, 81) - 0.5f);
+    const float s = 0.5f + 0.5f * std::cos((u + ragged) * 2 * 3.14159f * 10);
+    const Rgba dark = scale(tint, 0.85f + 0.1f * fbm(u, v, 16, 8, 82)), pale = {0.55f, 0.8f, 0.35f};
+    return mix(dark, pale, std::clamp((s - 0.62f) / 0.12f, 0.f, 1.f));
 }
 
 Rgba pineapple(float u, float v, const Rgba& tint) {
@@ -226,20 +229,26 @@ Rgba orangePeel(float u, float v, const Rgba& tint) {
     return c;
 }
 
-// A jagged bolt down the middle with a soft glow around it, on nothing (alpha 0).
+// A jagged bolt down the middle, a thinner branch off it, a white-hot core in a ring of the tint
+// and a soft glow around, on nothing (alpha 0). It has to read against a bright sky.
 Rgba bolt(float u, float v, const Rgba& tint) {
-    // The bolt's x at height v: a zig-zag through fixed points.
-    const float pts[] = {0.5f, 0.38f, 0.62f, 0.42f, 0.66f, 0.45f, 0.55f};
-    const int n = int(std::size(pts)) - 1;
-    const float t = std::clamp(v, 0.f, 0.999f) * float(n);
-    const int i = int(t);
-    const float x = pts[i] + (pts[i + 1] - pts[i]) * (t - float(i));
-    const float d = std::fabs(u - x);
-    const float core = std::clamp(1.f - d / 0.035f, 0.f, 1.f);
-    const float glow = std::exp(-d * d / 0.012f) * 0.55f;
-    const float ends = std::clamp(std::min(v, 1 - v) / 0.08f, 0.f, 1.f);
+    auto zigzag = [](const float* pts, int count, float v) {
+        const int n = count - 1;
+        const float t = std::clamp(v, 0.f, 0.999f) * float(n);
+        const int i = int(t);
+        return pts[i] + (pts[i + 1] - pts[i]) * (t - float(i));
+    };
+    static const float main[] = {0.5f, 0.34f, 0.62f, 0.4f, 0.66f, 0.42f, 0.56f};
+    static const float branch[] = {0.4f, 0.22f, 0.3f, 0.14f};
+    float d = std::fabs(u - zigzag(main, 7, v));
+    // The branch leaves the main bolt a third of the way down and fades out.
+    if (v > 0.35f && v < 0.65f) d = std::min(d, std::fabs(u - zigzag(branch, 4, (0.65f - v) / 0.3f)) * 1.6f);
+    const float core = std::clamp(1.f - (d - 0.03f) / 0.02f, 0.f, 1.f);
+    const float ring = std::clamp(1.f - (d - 0.07f) / 0.03f, 0.f, 1.f);
+    const float glow = std::exp(-d * d / 0.02f) * 0.45f;
+    const float ends = std::clamp(std::min(v, 1 - v) / 0.06f, 0.f, 1.f);
     Rgba c = mix(tint, {1, 1, 1}, core);
-    c.a = std::clamp(core + glow, 0.f, 1.f) * ends;
+    c.a = std::clamp(std::max(ring * 0.95f, glow), 0.f, 1.f) * ends;
     return c;
 }
 
@@ -272,7 +281,8 @@ std::vector<TextureSpec> specs() {
         {"Textures/Road/#8F9A7A_moss", 96, 64, [](float u, float v, const Rgba& t) { return roadSurface(u, v, t, 52, 0.15f); }},
         {"Textures/Road/#B7A58C_gravel", 96, 64, [](float u, float v, const Rgba& t) { return roadSurface(u, v, t, 53, 0.8f); }},
         {"Textures/Road/#A89F95_cobble", 96, 64, cobbles},
-        {"Textures/Periphery/#6CC04A_grass", 192, 64, grass},
+        {"Textures/Periphery/#6CC04A_grass", 192, 64, [](float u, float v, const Rgba& t) { return grass(u, v, t, 12, 4, 121); }},
+        {"Textures/Periphery/#6CC04A_meadow", 512, 320, [](float u, float v, const Rgba& t) { return grass(u, v, t, 40, 26, 141); }},
         {"Textures/Periphery/#6CC04A_horizon", 256, 32, horizon},
         {"Textures/Periphery/#6FA83E_bamboo", 16, 128, [](float u, float v, const Rgba& t) { return stem(u, v, t, 5); }},
         {"Textures/Fruit/#9CC24A_sugarcane", 16, 64, [](float u, float v, const Rgba& t) { return stem(u, v, t, 4); }},
@@ -280,7 +290,7 @@ std::vector<TextureSpec> specs() {
         {"Textures/Fruit/#E0A21E_pineapple", 64, 64, pineapple},
         {"Textures/Fruit/#E3243B_strawberry", 64, 32, strawberry},
         {"Textures/Fruit/#F5901E_orange", 64, 32, orangePeel},
-        {"Textures/Effects/#9EE8FF_bolt", 32, 128, bolt},
+        {"Textures/Effects/#3AA8FF_bolt", 48, 128, bolt},
         {"Textures/Effects/#FFFFFF_checker", 96, 8, checker},
         {"Textures/Effects/#FFC928_coin", 64, 64, coinFace},
     };
