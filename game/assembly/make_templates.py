@@ -600,11 +600,11 @@ def horizon() -> list:
 
 
 def world_scene() -> dict:
-    def fx_group(name: str, color: str, **kw) -> dict:
+    def fx_group(name: str, color: str, shader: str = BLEND, **kw) -> dict:
         return node(name, children=[
-            node("Burst", components=[particles(color, play_on_awake=False, **kw)]),
+            node("Burst", components=[particles(color, play_on_awake=False, shader=shader, **kw)]),
             node("Sparks", components=[particles("#FFFFFF", play_on_awake=False, burst=10, lifetime=0.5, speed=3.0,
-                                                 size=0.1)]),
+                                                 size=0.14, shader=GLOW)]),
         ])
 
     player = node("Player", position=[0.0, 0.0, 0.0], children=[
@@ -613,10 +613,11 @@ def world_scene() -> dict:
             {"type": "BoxCollider", "center": [0.0, 1.2, 0.0], "size": [0.8, 2.4, 0.6]},
         ]),
         node("TrailingFx", position=[0.0, 0.6, 0.0]),
-        fx_group("DieFx", "#FFFFFF", burst=30, lifetime=0.9, speed=5.0, gravity=1.0, size=0.2),
-        fx_group("WinnerFx", "#FFD23C", burst=40, lifetime=1.5, speed=6.0, gravity=0.6, size=0.2),
+        # Shards of the blade (the skin set-up colours them), and confetti for a win.
+        fx_group("DieFx", "#FFFFFF", burst=30, lifetime=0.9, speed=5.0, gravity=1.0, size=0.28),
+        fx_group("WinnerFx", "#FFD23C", burst=40, lifetime=1.5, speed=6.0, gravity=0.6, size=0.28),
         fx_group("CollideFx", "#FF9A5C", burst=12, lifetime=0.4, speed=3.0, size=0.15),
-        fx_group("LightningFx", "#9EE8FF", rate=30.0, looping=True, lifetime=0.3, speed=2.0, size=0.12, burst=0),
+        fx_group("LightningFx", "#9EE8FF", shader=GLOW, rate=30.0, looping=True, lifetime=0.3, speed=2.0, size=0.12, burst=0),
         # Rampage: a blaze around the blade.
         node("InvincibleFx", position=[0.0, 1.2, 0.0], components=[
             particles("#FF9A2A", play_on_awake=False, rate=45.0, looping=True, lifetime=0.5, speed=1.8, size=0.5,

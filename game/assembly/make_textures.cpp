@@ -174,12 +174,12 @@ Rgba horizon(float u, float v, const Rgba& tint) {
 }
 
 Rgba cobbles(float u, float v, const Rgba& tint) {
-    const Cell c = cells(u, v, 9, 6, 61);
-    Rgba stone = scale(tint, 0.88f + 0.3f * c.id);
-    const float joint = std::clamp((c.distance - 0.42f) / 0.12f, 0.f, 1.f);
-    Rgba col = mix(stone, scale(tint, 0.6f), joint);
+    const Cell c = cells(u, v, 16, 11, 61);
+    Rgba stone = scale(tint, 0.92f + 0.12f * c.id + 0.08f * fbm(u, v, 12, 8, 62));
+    const float joint = std::clamp((c.distance - 0.42f) / 0.08f, 0.f, 1.f);
+    Rgba col = mix(stone, scale(tint, 0.72f), joint);
     const float edge = std::min(u, 1 - u);
-    if (edge < 0.05f) col = scale(tint, 0.7f);
+    if (edge < 0.04f) col = scale(tint, 0.72f);
     return col;
 }
 
@@ -277,10 +277,10 @@ std::vector<TextureSpec> specs() {
         {"Textures/Decals/#7A6A58_sandstone", 64, 64, sandstone},
         {"Textures/Decals/#5E6B73_slate", 64, 64, slate},
         {"Textures/Decals/#9C9488_limestone", 64, 64, limestone},
-        {"Textures/Road/#C9B48A_dirt", 96, 64, [](float u, float v, const Rgba& t) { return roadSurface(u, v, t, 51, 0.35f); }},
-        {"Textures/Road/#8F9A7A_moss", 96, 64, [](float u, float v, const Rgba& t) { return roadSurface(u, v, t, 52, 0.15f); }},
-        {"Textures/Road/#B7A58C_gravel", 96, 64, [](float u, float v, const Rgba& t) { return roadSurface(u, v, t, 53, 0.8f); }},
-        {"Textures/Road/#A89F95_cobble", 96, 64, cobbles},
+        {"Textures/Road/#C9B48A_dirt", 192, 128, [](float u, float v, const Rgba& t) { return roadSurface(u, v, t, 51, 0.35f); }},
+        {"Textures/Road/#8F9A7A_moss", 192, 128, [](float u, float v, const Rgba& t) { return roadSurface(u, v, t, 52, 0.15f); }},
+        {"Textures/Road/#B7A58C_gravel", 192, 128, [](float u, float v, const Rgba& t) { return roadSurface(u, v, t, 53, 0.8f); }},
+        {"Textures/Road/#A89F95_cobble", 192, 128, cobbles},
         {"Textures/Periphery/#6CC04A_grass", 192, 64, [](float u, float v, const Rgba& t) { return grass(u, v, t, 12, 4, 121); }},
         {"Textures/Periphery/#6CC04A_meadow", 512, 320, [](float u, float v, const Rgba& t) { return grass(u, v, t, 40, 26, 141); }},
         {"Textures/Periphery/#6CC04A_horizon", 256, 32, horizon},
