@@ -182,8 +182,7 @@ int main(int argc, char** argv) {
         painter.spriteBorders(platform::gl::parseSpriteBorders(*borders));
     ui.screen({540, 960, 160.f});
 
-    std::ostringstream log;
-    scenario::ScenarioRunner runner(*app->engine, log, &app->stores->preferences, bot.get());
+    scenario::ScenarioRunner runner(*app->engine, std::cout, &app->stores->preferences, bot.get());
     scenario::ScenarioRunner::Host host;
     host.frame = [&] { app->engine->step(scenario::kFrameSeconds); };
     host.screenshot = [&](const std::string& name, std::string& why) {
