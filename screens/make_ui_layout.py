@@ -156,7 +156,7 @@ def level_progress_ui():
 def coin():
     return node("Coin", [rect((40, -60), (360, 110), (0, 1), pivot=(0, 1)), image(HUD, "pill")], [
         pic("Icon", (-125, 0), (84, 84), WHITE, "coin"),
-        label("Text", "0", 60, (35, 0), (250, 100), align="MiddleLeft", bold=True),
+        label("Text", "0", 60, (55, 0), (230, 100), align="MiddleLeft", bold=True),
     ])
 
 
@@ -404,7 +404,8 @@ def reward_tips_ui():
 
 
 def tips_ui():
-    return node("TipsUI", [rect((0, -300), (900, 130)), image([0, 0, 0, 0.75], "pill"),
+    # Low on the screen: toasts come up over the end screen too, whose buttons sit mid-screen.
+    return node("TipsUI", [rect((0, -700), (900, 130)), image([0, 0, 0, 0.75], "pill"),
                            {"type": "CanvasGroup", "blocksRaycasts": False},
                            {"type": "M_TipsUI", "txt": "txt", "cg": "."}], [
         label("txt", "", 44, box=(860, 120)),
@@ -428,9 +429,11 @@ def loading_ui():
 
 
 def ui_root():
+    # Later siblings draw on top. The end screen comes with the coin counter and the money-piece
+    # badge, so both stand over it (and over the home screen), under the dialogs.
     screens = [("PlayUI", "playUI"), ("LevelProgressUI", "levelProgressUI"), ("GuideUI", "guideUI"),
-               ("IdleUI", "idleUI"), ("MoneyPiecesUI", "moneyPiecesUI"), ("GoldDurianUI", "goldDurianUI"),
-               ("EndUI", "endUI"), ("ReviveUI", "reviveUI"), ("TaskUI", "taskUI"), ("ShopUI", "shopUI"),
+               ("IdleUI", "idleUI"), ("GoldDurianUI", "goldDurianUI"),
+               ("EndUI", "endUI"), ("MoneyPiecesUI", "moneyPiecesUI"), ("ReviveUI", "reviveUI"), ("TaskUI", "taskUI"), ("ShopUI", "shopUI"),
                ("SkipUI", "skipUI"), ("PrizeDrawUI", "prizeDrawUI"), ("FreeSkinUI", "freeSkinUI"),
                ("GoldDurianGameUI", "goldDurianGameUI"), ("AppraiseUI", "appraiseUI"),
                ("RewardTipsUI", "rewardTipsUI"), ("TipsUI", "tipsUI"), ("LoadingUI", "loadingUI")]
@@ -439,8 +442,7 @@ def ui_root():
     children = []
     for name, _ in screens:
         children.append({"template": f"Scenes/UI/{name}"})
-        if name == "IdleUI":
-            # The coin counter stands over the home screen and under the dialogs.
+        if name == "EndUI":
             children.append({"template": "Scenes/UI/Coin"})
     return {"name": "UI", "components": [
         {"type": "Canvas", "referenceResolution": [1080, 1920], "matchWidthOrHeight": 0.0, "sortingOrder": 0},
