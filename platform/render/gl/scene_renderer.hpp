@@ -18,10 +18,12 @@
 // A renderer queue of 2500 or more (Material::transparent) blends any look. Particles without a
 // texture are soft round sprites, fading and shrinking through the last part of their life.
 //
-// GL state after draw(): depth test, blending, face culling and scissor off; depth writes on;
-// colour writes on; glFrontFace(GL_CCW); no program, vertex array, array buffer or 2D texture
-// (unit 0 active) bound; the viewport covers the whole drawable. The frame buffer that was bound
-// when draw() began is the one drawn into (and stays bound).
+// GL state after draw() (the UI is painted next): depth test, blending (function ONE, ZERO),
+// face culling, scissor and stencil test off; depth and colour writes on; glFrontFace(GL_CCW); no
+// program, vertex array, array buffer, sampler or 2D texture bound, texture unit 0 active; the
+// viewport covers the whole drawable. The depth buffer holds the scene's depth. draw() sets every
+// state it relies on itself, so whatever the UI leaves does not matter. It draws into the frame
+// buffer bound when it is called, which stays bound.
 #include "platform/render/gl/gl_util.hpp"
 
 #include <array>

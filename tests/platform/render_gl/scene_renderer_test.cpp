@@ -220,6 +220,21 @@ TEST_F(SceneDrawing, FacesTowardsALightBehindTheCameraAreLitMirroredOrNot) {
     }
 }
 
+TEST_F(SceneDrawing, EmissionShinesWithoutLightAndModelsShowTheirBox) {
+    world().ambientColor(Color::black());
+    auto glowing = material("Standard", Color::black());
+    glowing->setColor("_EmissionColor", {0.8f, 0.2f, 0.f, 1});
+    add("sphere", Vec3(-1.5f, 0, 8), glowing);
+    // A model file has no geometry here yet: it stands as its box, 2 across.
+    auto* model = engine->createObject("Model");
+    model->localPosition({1.5f, 0, 8});
+    model->addComponent<MeshRenderer>("Models/crate", Bounds{Vec3(0.f), Vec3(2.f)})
+        ->sharedMaterial(material("Unlit/Color", {0, 0, 1, 1}));
+    frame();
+    EXPECT_TRUE(close(atWorld({-1.5f, 0, 7.5f}), {0.8f, 0.2f, 0, 1}, 25)) << "no light at all, yet it shows";
+    EXPECT_TRUE(close(atWorld({1.5f + 0.8f, 0.8f, 7}), {0, 0, 1, 1})) << "beyond a unit cube, inside the box";
+}
+
 TEST_F(SceneDrawing, FogTintsDistantObjects) {
     Fog fog;
     fog.enabled = true;
