@@ -1,7 +1,8 @@
 // Pictures of the game as the desktop draws it, for looking at: the idle road, the run, a fruit
 // being cut, rampage, a death and the end line. The UI is not drawn (it is another painter's).
 //
-//     render_gl_shots [OUTPUT_DIR] [LEVEL] [SEED]   (default /tmp/orchard-shots, the busiest level, 11)
+//     render_gl_shots [OUTPUT_DIR] [LEVEL] [SEED] [SKIN]
+//                     (default /tmp/orchard-shots, the busiest level, 11, the first skin)
 //
 // LEVEL 0 is the busiest level; the seed picks the scenery (bamboo or forest) among the rest.
 //
@@ -82,6 +83,11 @@ int main(int argc, char** argv) {
     auto& data = game::M_PlayerData::getInstance();
     data.level = level;
     data.moneyPieces = 0;
+    if (argc > 4) {
+        // Worn as if bought: the shop's table says which knife and trail.
+        data.selectSkinId = std::atoi(argv[4]);
+        data.haveSkinId.push_back(data.selectSkinId);
+    }
     m.GameState(GAMESTATE::IDLE);
     for (int i = 0; i < 30; ++i) g.frame();
     shoot(g, dir, "idle");

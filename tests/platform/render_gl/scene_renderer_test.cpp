@@ -441,6 +441,8 @@ TEST_F(SceneDrawing, LeavesGlStateTidyForTheUi) {
     EXPECT_EQ(v, 0);
     glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &v);
     EXPECT_EQ(v, 0);
+    glGetIntegerv(GL_SAMPLER_BINDING, &v);
+    EXPECT_EQ(v, 0);
     glGetIntegerv(GL_DEPTH_WRITEMASK, &v);
     EXPECT_EQ(v, GL_TRUE);
     GLint viewport[4] = {};
