@@ -65,14 +65,10 @@ Bounds MeshShatter::extent() const {
     return {Vec3(0.f), Vec3(1.f)};
 }
 
-Object* MeshShatter::makePiece(const Bounds& local, int index, const char* kind) {
-    Object& src = object();
-    Object* piece = engine().createObject(cat(src.name(), " ", kind, " ", index));
-    piece->tag(src.tag());
-    piece->layer(src.layer());
-    piece->position(src.transformPoint(local.center));
-    piece->rotation(src.rotation());
-    piece->localScale(src.lossyScale());
+// Copies what `src` shows (renderers, particles, their looks) onto `dst`, and the same for its
+// active children as children of `dst`, so a model made of parts breaks into pieces that still
+// look like it.
+static void copyLook(const Object& src, Object& dst, Engine& engine) {
     // Copies' creation hooks may touch the original; walk what was there when we began.
     const std::size_t count = src.components().size();
     for (std::size_t i = 0; i < count && i < src.components().size(); ++i) {
@@ -81,9 +77,37 @@ Object* MeshShatter::makePiece(const Bounds& local, int index, const char* kind)
         auto copy = c.clone();
         if (!copy) continue;
         if (!c.enabled()) copy->enabled(false);
-        piece->addComponent(std::move(copy));
+        dst.addComponent(std::move(copy));
     }
-    piece->addComponent<BoxCollider>(Vec3(0.f), local.size);
+    const std::vector<Object*> children = src.children();
+    for (const Object* child : children) {
+        if (!child->activeSelf()) continue;
+        Object* part = engine.createObject(child->name(), &dst);
+        part->tag(child->tag());
+        part->layer(child->layer());
+        part->localPosition(child->localPosition());
+        part->localRotation(child->localRotation());
+        part->localScale(child->localScale());
+        copyLook(*child, *part, engine);
+    }
+}
+
+Object* MeshShatter::makePiece(const Bounds& local, const Bounds& whole, int index, const char* kind) {
+    Object& src = object();
+    Object* piece = engine().createObject(cat(src.name(), " ", kind, " ", index));
+    piece->tag(src.tag());
+    piece->layer(src.layer());
+    // The piece shows the whole model squeezed into its own part of the box, so two halves of a
+    // stone are two half-sized stones rather than two whole ones side by side. Its local space is
+    // the original's, mapped onto the part: q -> part.center + ratio * (q - whole.center).
+    Vec3 ratio(1.f);
+    for (int a = 0; a < 3; ++a)
+        if (std::fabs(whole.size[a]) > 1e-6f) ratio[a] = std::fabs(local.size[a] / whole.size[a]);
+    piece->position(src.transformPoint(local.center - ratio * whole.center));
+    piece->rotation(src.rotation());
+    piece->localScale(src.lossyScale() * ratio);
+    copyLook(src, *piece, engine());
+    piece->addComponent<BoxCollider>(whole.center, whole.size);
     return piece;
 }
 
@@ -122,7 +146,7 @@ std::vector<Object*> MeshShatter::shatter(const Vec3& worldPoint, int pieces) {
     std::vector<Object*> out;
     out.reserve(boxes.size());
     for (std::size_t i = 0; i < boxes.size(); ++i) {
-        Object* piece = makePiece(boxes[i], int(i), "fragment");
+        Object* piece = makePiece(boxes[i], whole, int(i), "fragment");
         auto* rb = piece->addComponent<Rigidbody>();
         rb->isKinematic(true);
         if (body) {
@@ -189,7 +213,7 @@ std::vector<Object*> MeshShatter::split(const Vec3& planePoint, const Vec3& plan
 
     std::vector<Object*> out;
     out.reserve(parts.size());
-    for (std::size_t i = 0; i < parts.size(); ++i) out.push_back(makePiece(parts[i], int(i), "part"));
+    for (std::size_t i = 0; i < parts.size(); ++i) out.push_back(makePiece(parts[i], whole, int(i), "part"));
     object().setActive(false);
     return out;
 }

@@ -35,7 +35,7 @@ public:
     std::unique_ptr<Component> clone() const override;
 
 private:
-    Object* makePiece(const Bounds& local, int index, const char* kind);
+    Object* makePiece(const Bounds& local, const Bounds& whole, int index, const char* kind);
 
     int pieces_ = 8;
 };

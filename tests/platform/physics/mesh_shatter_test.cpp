@@ -263,3 +263,64 @@ TEST(MeshShatter, PiecesFlyWhenTheirBodiesAreLetGo) {
         }
     }
 }
+
+namespace {
+
+// The world box a piece's look covers: its renderer's local box through the piece's transform.
+Bounds lookBox(const Object& o, const Bounds& local) {
+    Vec3 lo(1e9f), hi(-1e9f);
+    for (int i = 0; i < 8; ++i) {
+        const Vec3 corner = local.center + local.size * 0.5f * Vec3(i & 1 ? 1 : -1, i & 2 ? 1 : -1, i & 4 ? 1 : -1);
+        const Vec3 w = o.transformPoint(corner);
+        lo = glm::min(lo, w);
+        hi = glm::max(hi, w);
+    }
+    return {(lo + hi) / 2.f, hi - lo};
+}
+
+} // namespace
+
+TEST(MeshShatter, EachPieceShowsTheModelSqueezedIntoItsOwnPart) {
+    // Two halves of a stone look like two half stones, not two whole ones side by side.
+    for (int n : {2, 5}) {
+        SCOPED_TRACE(n);
+        Stone s;
+        for (Object* f : s.tool->shatter({1, 3, 2}, n)) {
+            const Bounds hull = f->getComponent<BoxCollider>()->bounds();
+            const Bounds look = lookBox(*f, f->getComponent<FakeRenderer>()->box);
+            expectBounds(look, hull.center, hull.size, 1e-3f);
+        }
+    }
+}
+
+TEST(MeshShatter, AModelMadeOfPartsBreaksIntoPiecesThatCarryTheParts) {
+    // A blade whose look is on its children (blade, handle) and whose hull is on the root.
+    Scene s;
+    Object* knife = s.engine.createObject("Knife");
+    knife->localPosition({0, 1, 0});
+    knife->addComponent<BoxCollider>(Vec3(0.f), Vec3(0.2f, 1.f, 0.1f));
+    auto* tool = knife->addComponent<MeshShatter>(3);
+    Object* blade = s.engine.createObject("Blade", knife);
+    blade->localPosition({0, 0.25f, 0});
+    blade->addComponent<FakeRenderer>(Bounds{Vec3(0.f), {0.2f, 0.5f, 0.1f}}, "steel");
+    Object* hidden = s.engine.createObject("Hidden", knife);
+    hidden->setActive(false);
+    hidden->addComponent<FakeRenderer>(Bounds{Vec3(0.f), Vec3(1.f)}, "ghost");
+
+    const auto pieces = tool->shatter({0, 1, 0}, 3);
+    ASSERT_EQ(pieces.size(), 3u);
+    for (Object* p : pieces) {
+        ASSERT_EQ(p->children().size(), 1u) << "inactive parts stay behind";
+        const Object* part = p->children()[0];
+        EXPECT_EQ(part->name(), "Blade");
+        ASSERT_NE(part->getComponent<FakeRenderer>(), nullptr);
+        EXPECT_EQ(part->getComponent<FakeRenderer>()->look, "steel");
+        // The part sits inside its piece's share of the hull.
+        const Bounds hull = p->getComponent<BoxCollider>()->bounds();
+        const Bounds look = lookBox(*part, part->getComponent<FakeRenderer>()->box);
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_GE(look.center[a] - look.size[a] / 2, hull.center[a] - hull.size[a] / 2 - 1e-4f);
+            EXPECT_LE(look.center[a] + look.size[a] / 2, hull.center[a] + hull.size[a] / 2 + 1e-4f);
+        }
+    }
+}
