@@ -44,7 +44,10 @@ std::unique_ptr<DesktopRunner> DesktopRunner::create(Engine& engine, const Windo
         return nullptr;
     }
     r->scene_ = scene.get();
-    engine.system<RenderWorld>().setBackend(std::move(scene));
+    // The first frame is the loading screen, which covers the view: it is drawn without the 3D
+    // scene, whose shaders take the software renderer a tenth of a second or more to compile.
+    // They are compiled right after it, under the loading screen, and the scene joins then.
+    r->waitingScene_ = std::move(scene);
     r->painter_ = std::make_unique<gl::UiPainter>();
     if (!r->painter_->ok()) Log::error("the UI painter could not start; the screens will not be drawn");
     // Which pictures stretch by their middle (panels, buttons) is data drawn with the pictures.
@@ -81,7 +84,8 @@ DesktopRunner::~DesktopRunner() {
     // Everything that holds GL objects or sound chunks goes while the context and device exist.
     if (hasAudio_) engine_.system<AudioSystem>().setBackend(nullptr);
     painter_.reset();
-    if (scene_) engine_.system<RenderWorld>().setBackend(nullptr);
+    if (scene_ && !waitingScene_) engine_.system<RenderWorld>().setBackend(nullptr);
+    waitingScene_.reset();
     target_.reset();
 }
 
@@ -151,12 +155,20 @@ void DesktopRunner::frame(std::optional<float> seconds) {
     pollEvents();
     updateShake(secondsSince(processStart));
     target_.bind();
+    if (waitingScene_) {
+        glClearColor(0.f, 0.f, 0.f, 1.f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
     engine_.step(dt); // the scene is drawn at the end of the step
     drawOverlay();
     target_.blitToWindow();
     window_->present();
     stats_.add(secondsSince(start) * 1000.0);
     stats_.firstFrame(msSinceProcessStart());
+    if (waitingScene_) {
+        waitingScene_->prepare();
+        engine_.system<RenderWorld>().setBackend(std::move(waitingScene_));
+    }
     if (engine_.time() >= loadingSeconds_) stats_.markLoaded();
     if (pacing_) pace(start);
 }

@@ -72,6 +72,7 @@ private:
     std::unique_ptr<DesktopWindow> window_;
     DesktopInput input_;
     gl::SceneRenderer* scene_ = nullptr; // owned by the RenderWorld as its back end
+    std::unique_ptr<gl::SceneRenderer> waitingScene_; // until the first frame is on screen
     std::unique_ptr<gl::UiPainter> painter_;
     gl::RenderTarget target_; // every frame is drawn here, then copied to the window
     FrameStats stats_;

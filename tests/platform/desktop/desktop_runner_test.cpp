@@ -41,7 +41,10 @@ struct DesktopRunnerTest : ::testing::Test {
 };
 
 TEST_F(DesktopRunnerTest, TheScreenIsTheWindowsDrawableSize) {
+    // The first frame (the loading screen) goes up before the 3D scene's shaders are compiled.
+    EXPECT_EQ(engine.system<RenderWorld>().backend(), nullptr);
     runner->frame(1.f / 60.f);
+    EXPECT_NE(dynamic_cast<gl::SceneRenderer*>(engine.system<RenderWorld>().backend()), nullptr);
     EXPECT_EQ(engine.system<UiSystem>().screen().width, runner->window().drawableWidth());
     EXPECT_EQ(engine.system<UiSystem>().screen().height, runner->window().drawableHeight());
     EXPECT_EQ(engine.system<RenderWorld>().screenWidth(), runner->window().drawableWidth());
@@ -65,6 +68,7 @@ TEST_F(DesktopRunnerTest, AVibrationShakesTheViewForItsLengthThenSettles) {
 }
 
 TEST_F(DesktopRunnerTest, AScreenshotIsAPngOfTheCurrentFrame) {
+    runner->frame(1.f / 60.f);
     runner->frame(1.f / 60.f);
     const fs::path file = fs::temp_directory_path() / ("orchard-shot-" + std::to_string(::getpid()) + ".png");
     std::string why;
