@@ -52,13 +52,16 @@ struct Session {
 };
 
 // The hand-made level with the most obstacles.
-int busiestLevel(M_SceneManager& m) {
+// Each level is entered as a player would, with the frames the skin change takes in between:
+// entering IDLE again and again in one frame would leave one knife per entry on the player.
+int busiestLevel(Session& s, M_SceneManager& m) {
     int best = 1;
     std::size_t most = 0;
     auto& data = game::M_PlayerData::getInstance();
     for (int level = 1; level <= m.configure.LevelObstacleFileCount; ++level) {
         data.level = level;
         m.GameState(GAMESTATE::IDLE);
+        for (int i = 0; i < 3; ++i) s.frame();
         if (m.obstacleCache.size() > most) {
             most = m.obstacleCache.size();
             best = level;
@@ -85,7 +88,7 @@ void BM_PlayFrameBusiestLevel(benchmark::State& state) {
     s.bot->enabled(true);
     s.bot->handleScreens = false;
     auto& m = *M_SceneManager::ins;
-    const int level = busiestLevel(m);
+    const int level = busiestLevel(s, m);
     startRun(s, level);
     std::int64_t restarts = 0;
     for (auto _ : state) {
@@ -107,7 +110,7 @@ void BM_BotLaneChoice(benchmark::State& state) {
     platform::Log::setConsole(false);
     Session s("lane");
     auto& m = *M_SceneManager::ins;
-    startRun(s, busiestLevel(m));
+    startRun(s, busiestLevel(s, m));
     const autoplay::View view = s.bot->look();
     for (auto _ : state) benchmark::DoNotOptimize(autoplay::chooseLane(view));
     state.counters["seen"] = double(view.obstacles.size());
