@@ -304,40 +304,51 @@ struct SceneRenderer::Shader {
     Program program;
     Uniforms u;
     std::uint64_t pass = 0; // the camera pass whose values it has
+    bool built = false;
 };
 
+// Each program costs the software renderer a megabyte or more of generated code, so they are
+// built on first use: a scene only pays for the looks it has. prepare() builds the common ones.
 class SceneRenderer::Programs {
 public:
-    // [shade][texture mode]
-    Shader mesh[kShades][3];
-    // [additive][textured]
-    Shader particle[2][2];
     bool ok = true;
 
     Programs() {
-        for (int shade = 0; shade < kShades; ++shade)
-            for (int tex = 0; tex < 3; ++tex) {
-                const char* lighting = shade == kLitPerPixel ? "LIGHTING 1" : shade == kLitPerVertex ? "LIGHTING 2" : "LIGHTING 0";
-                std::vector<std::string> defines{lighting, "TEXTURE " + std::to_string(tex)};
-                if (shade == kAdditive) defines.emplace_back("ADDITIVE");
-                const std::string name = std::string("scene mesh, ") + kShadeNames[shade] + ", texture " + std::to_string(tex);
-                Shader& s = mesh[shade][tex];
-                s.program = Program(name, withDefines(kMeshVertex, defines).c_str(), withDefines(kMeshFragment, defines).c_str());
-                ok = ok && bool(s.program);
-                s.u.find(s.program);
-            }
-        for (int additive = 0; additive < 2; ++additive)
-            for (int textured = 0; textured < 2; ++textured) {
-                std::vector<std::string> defines{additive ? "ADDITIVE" : "ALPHA"};
-                if (textured) defines.emplace_back("TEXTURED");
-                Shader& s = particle[additive][textured];
-                s.program = Program(std::string("scene particles ") + (additive ? "additive" : "alpha") +
-                                        (textured ? " textured" : ""),
-                                    withDefines(kParticleVertex, {}).c_str(), withDefines(kParticleFragment, defines).c_str());
-                ok = ok && bool(s.program);
-                s.u.find(s.program);
-            }
+        // One program up front tells whether this GL takes our shaders at all.
+        ok = bool(mesh(kLitPerPixel, kNoTexture).program) && bool(particle(false, false).program);
     }
+
+    Shader& mesh(int shade, int tex) {
+        Shader& s = mesh_[shade][tex];
+        if (!s.built) {
+            s.built = true;
+            const char* lighting = shade == kLitPerPixel ? "LIGHTING 1" : shade == kLitPerVertex ? "LIGHTING 2" : "LIGHTING 0";
+            std::vector<std::string> defines{lighting, "TEXTURE " + std::to_string(tex)};
+            if (shade == kAdditive) defines.emplace_back("ADDITIVE");
+            const std::string name = std::string("scene mesh, ") + kShadeNames[shade] + ", texture " + std::to_string(tex);
+            s.program = Program(name, withDefines(kMeshVertex, defines).c_str(), withDefines(kMeshFragment, defines).c_str());
+            s.u.find(s.program);
+        }
+        return s;
+    }
+
+    Shader& particle(bool additive, bool textured) {
+        Shader& s = particle_[additive][textured];
+        if (!s.built) {
+            s.built = true;
+            std::vector<std::string> defines{additive ? "ADDITIVE" : "ALPHA"};
+            if (textured) defines.emplace_back("TEXTURED");
+            s.program = Program(std::string("scene particles ") + (additive ? "additive" : "alpha") +
+                                    (textured ? " textured" : ""),
+                                withDefines(kParticleVertex, {}).c_str(), withDefines(kParticleFragment, defines).c_str());
+            s.u.find(s.program);
+        }
+        return s;
+    }
+
+private:
+    Shader mesh_[kShades][3];    // [shade][texture mode]
+    Shader particle_[2][2];      // [additive][textured]
 };
 
 namespace {
@@ -543,7 +554,7 @@ void SceneRenderer::prepare() {
             // Blended surfaces of this game are plain colours: their textured forms are left to
             // first use.
             for (int tex = 0; tex < (blended ? 1 : 3); ++tex) {
-                use(programs_->mesh[shade][tex]);
+                use(programs_->mesh(shade, tex));
                 glDrawElementsInstanced(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr, 1);
             }
         }
@@ -557,7 +568,7 @@ void SceneRenderer::prepare() {
     for (int additive = 0; additive < 2; ++additive) {
         if (additive) glBlendFunc(GL_ONE, GL_ONE);
         else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        use(programs_->particle[additive][0]);
+        use(programs_->particle(additive != 0, false));
         glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, 1);
     }
     glFinish();
@@ -867,7 +878,7 @@ void SceneRenderer::drawItems(const std::vector<Item>& items, std::size_t firstI
         const Shade shade = keyShade(key);
         const TexMode tex = keyTex(key);
         const int mi = keyMesh(key);
-        use(programs_->mesh[int(shade)][int(tex)]);
+        use(programs_->mesh(int(shade), int(tex)));
         if (tex != kNoTexture && keyTexture(key) != boundTexture) {
             boundTexture = keyTexture(key);
             glActiveTexture(GL_TEXTURE0);
@@ -930,7 +941,7 @@ void SceneRenderer::drawParticles() {
             count += particleRuns_[end].count;
             ++end;
         }
-        use(programs_->particle[head.additive ? 1 : 0][head.texture ? 1 : 0]);
+        use(programs_->particle(head.additive, head.texture));
         if (head.texture) {
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, head.texture);
