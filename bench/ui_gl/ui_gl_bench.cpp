@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <memory>
@@ -273,6 +274,55 @@ void drawGame(benchmark::State& state, const char* script) {
     state.counters["build_us"] = s.buildMicros;
     state.counters["submit_us"] = s.submitMicros;
 }
+
+// Start-up: a new painter and its first frame, the loading screen (each glyph and sprite met
+// for the first time), with its GL work finished; the two parts are counters.
+void BM_PainterStartupToLoadingScreen(benchmark::State& state) {
+    RealGame g;
+    if (!g.painter) return state.SkipWithError("no GL context or no game");
+    g.painter.reset();
+    g.run("frames 2\n");
+    const auto borders = g.app->engine->resources().text("Sprites/sprite_borders");
+    double constructMs = 0, drawMs = 0, buildMs = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        auto painter = std::make_unique<gl::UiPainter>();
+        if (borders) painter->spriteBorders(gl::parseSpriteBorders(*borders));
+        glFinish();
+        const auto t1 = std::chrono::steady_clock::now();
+        painter->draw(g.ui(), kW, kH);
+        glFinish();
+        const auto t2 = std::chrono::steady_clock::now();
+        constructMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        drawMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
+        buildMs += painter->stats().buildMicros / 1000.0;
+        state.PauseTiming();
+        painter.reset();
+        glFinish();
+        state.ResumeTiming();
+    }
+    state.counters["construct_ms"] = benchmark::Counter(constructMs, benchmark::Counter::kAvgIterations);
+    state.counters["first_draw_ms"] = benchmark::Counter(drawMs, benchmark::Counter::kAvgIterations);
+    // Of which reading sprites, drawing glyphs and making vertices (the rest is GL's).
+    state.counters["first_build_ms"] = benchmark::Counter(buildMs, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_PainterStartupToLoadingScreen)->Unit(benchmark::kMillisecond);
+
+// Opening a face at a size not open yet (faces are per size): the Latin face, and the CJK one
+// from its 5 MB collection.
+void BM_OpenFontFace(benchmark::State& state) {
+    gl::FontSet fonts(gl::FontFiles::debianDefaults());
+    if (!fonts.ok()) return state.SkipWithError("no fonts");
+    const auto kind = state.range(0) ? gl::FaceKind::Cjk : gl::FaceKind::Regular;
+    int size = 10;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(fonts.face(kind, size));
+        size = size >= 200 ? 10 : size + 1;
+        fonts.tick();
+        fonts.trim(0);
+    }
+}
+BENCHMARK(BM_OpenFontFace)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_GameHomeScreen(benchmark::State& state) { drawGame(state, "wait 3.7\n"); }
 BENCHMARK(BM_GameHomeScreen)->Unit(benchmark::kMicrosecond);

@@ -192,8 +192,11 @@ int main(int argc, char** argv) {
         } // else the frame holds the 3D view the last step drew
         painter.draw(ui, 540, 960);
         const auto& s = painter.stats();
-        std::printf("%-24s graphics %3zu drawn %3zu calls %2zu vertices %5zu texts %3zu glyphs %4zu\n", name.c_str(),
-                    s.graphics, s.drawn, s.drawCalls, s.vertices, s.textLayouts, s.glyphs);
+        std::printf("%-24s graphics %3zu drawn %3zu calls %2zu vertices %5zu texts %3zu glyphs %4zu faces %2zu atlas %4d "
+                    "(%zu sprites, %llu resets), own textures %zu (%.2f MB)\n",
+                    name.c_str(), s.graphics, s.drawn, s.drawCalls, s.vertices, s.textLayouts, s.glyphs, s.fontFaces,
+                    s.atlasSize, s.atlasSprites, (unsigned long long)s.atlasResets, s.ownTextures,
+                    double(s.spriteBytes) / (1024.0 * 1024.0));
         if (!platform::gl::writePng((out / name).string(), 540, 960, platform::gl::readPixels(540, 960))) {
             why = "cannot write";
             return false;

@@ -4,51 +4,60 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
-#include <fstream>
+#include <cstdint>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/core/log.hpp"
 
 namespace platform::gl {
-namespace {
 
-std::vector<unsigned char> readFile(const std::string& path) {
-    std::vector<unsigned char> bytes;
-    if (path.empty()) return bytes;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return bytes;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size <= 0) return bytes;
-    in.seekg(0);
-    bytes.resize(std::size_t(size));
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) bytes.clear();
-    return bytes;
+FontSet::MappedFile::MappedFile(const std::string& path) {
+    if (path.empty()) return;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0 && S_ISREG(st.st_mode) && std::uint64_t(st.st_size) <= INT32_MAX) {
+        void* p = ::mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (p != MAP_FAILED) {
+            data_ = p, size_ = std::size_t(st.st_size);
+            // Glyphs are read here and there: no read-ahead of pages nobody asked for.
+            ::madvise(data_, size_, MADV_RANDOM);
+        }
+    }
+    ::close(fd); // the mapping keeps the file
 }
 
-} // namespace
+FontSet::MappedFile::~MappedFile() {
+    if (data_) ::munmap(data_, size_);
+}
 
 FontFiles FontFiles::debianDefaults() {
     return {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
             "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc", 0};
 }
 
-FontSet::FontSet(FontFiles files) : cjkIndex_(files.cjkFaceIndex) {
+FontSet::FontSet(FontFiles files)
+    : regular_(std::make_unique<MappedFile>()), bold_(std::make_unique<MappedFile>()), cjk_(std::make_unique<MappedFile>()),
+      cjkIndex_(files.cjkFaceIndex) {
     if (TTF_Init() != 0) {
         Log::error(cat("UI texts are not drawn: SDL_ttf does not start (", TTF_GetError(), ")"));
         return;
     }
     ttfStarted_ = true;
-    // The files stay in memory: faces of new sizes open from them without touching the disk.
-    regular_ = readFile(files.regular);
-    if (regular_.empty()) {
+    regular_ = std::make_unique<MappedFile>(files.regular);
+    if (regular_->empty()) {
         Log::error(cat("UI texts are not drawn: font file '", files.regular, "' cannot be read"));
         return;
     }
-    bold_ = readFile(files.bold);
-    if (bold_.empty() && !files.bold.empty())
+    bold_ = std::make_unique<MappedFile>(files.bold);
+    if (bold_->empty() && !files.bold.empty())
         Log::warning(cat("bold UI texts use the regular font made bold: '", files.bold, "' cannot be read"));
-    cjk_ = readFile(files.cjk);
-    if (cjk_.empty())
+    cjk_ = std::make_unique<MappedFile>(files.cjk);
+    if (cjk_->empty())
         Log::warning(cat("CJK characters in UI texts have no font: '", files.cjk, "' cannot be read"));
 }
 
@@ -66,27 +75,30 @@ Face* FontSet::face(FaceKind kind, int pixelSize) {
         it->second->lastUse = clock_;
         return it->second.get();
     }
-    const std::vector<unsigned char>* bytes = &regular_;
+    const MappedFile* file = regular_.get();
     long index = 0;
     bool synthBold = false;
     switch (kind) {
     case FaceKind::Regular: break;
     case FaceKind::Bold:
-        if (!bold_.empty()) bytes = &bold_;
+        if (!bold_->empty()) file = bold_.get();
         else synthBold = true;
         break;
     case FaceKind::Cjk:
     case FaceKind::CjkBold:
-        if (cjk_.empty()) return nullptr;
-        bytes = &cjk_;
+        if (cjk_->empty()) return nullptr;
+        file = cjk_.get();
         index = cjkIndex_;
         synthBold = kind == FaceKind::CjkBold;
         break;
     }
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), int(bytes->size()));
+    if (failed_[int(kind)]) return nullptr;
+    SDL_RWops* rw = SDL_RWFromConstMem(file->data(), int(file->size()));
     TTF_Font* font = rw ? TTF_OpenFontIndexRW(rw, 1, pixelSize, index) : nullptr;
     if (!font) {
+        // A file that is there but is no font this FreeType reads: said once, then skipped.
         Log::error(cat("UI font face ", int(kind), " at ", pixelSize, " px does not open: ", TTF_GetError()));
+        failed_[int(kind)] = true;
         return nullptr;
     }
     if (synthBold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);

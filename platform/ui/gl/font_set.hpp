@@ -1,6 +1,9 @@
 #pragma once
 // The fonts UI texts are drawn with: a Latin face (regular and bold) and a CJK face for the
-// characters the Latin one lacks. Each file is read once; a face is opened once per pixel size.
+// characters the Latin one lacks. A face is opened once per pixel size, each from the file mapped
+// into memory once: FreeType reads the pages it needs (tables, the glyphs drawn) straight from
+// the file, so a 5 MB CJK collection costs the few hundred kB of it that are used, and those are
+// the system's clean file pages, not our heap.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,8 +44,8 @@ public:
     FontSet& operator=(const FontSet&) = delete;
 
     // The Latin regular face could be read: texts can be drawn.
-    bool ok() const { return !regular_.empty(); }
-    bool hasCjk() const { return !cjk_.empty(); }
+    bool ok() const { return !regular_->empty(); }
+    bool hasCjk() const { return !cjk_->empty(); }
 
     // The face of this kind at this size, opened on first use; null when its file is missing.
     Face* face(FaceKind kind, int pixelSize);
@@ -56,8 +59,26 @@ public:
     std::size_t openFaces() const { return faces_.size(); }
 
 private:
-    std::vector<unsigned char> regular_, bold_, cjk_;
+    // A read-only mapping of a whole file; empty when it cannot be read.
+    class MappedFile {
+    public:
+        MappedFile() = default;
+        explicit MappedFile(const std::string& path);
+        ~MappedFile();
+        MappedFile(const MappedFile&) = delete;
+        MappedFile& operator=(const MappedFile&) = delete;
+        bool empty() const { return size_ == 0; }
+        const void* data() const { return data_; }
+        std::size_t size() const { return size_; }
+
+    private:
+        void* data_ = nullptr;
+        std::size_t size_ = 0;
+    };
+
+    std::unique_ptr<MappedFile> regular_, bold_, cjk_;
     long cjkIndex_ = 0;
+    bool failed_[4] = {}; // a face of this kind did not open (said once)
     bool ttfStarted_ = false;
     std::unordered_map<std::uint32_t, std::unique_ptr<Face>> faces_; // key: kind << 24 | size
     int nextId_ = 1;

@@ -56,11 +56,62 @@ std::uint64_t glyphKey(char32_t cp, bool bold, int px, int outline) {
 }
 } // namespace
 
+bool TextLayouter::rasterise(Face& f, char32_t cp, int minx, int maxy, Bitmap& out) {
+    out.px.clear();
+    out.w = out.h = 0;
+    SDL_Surface* s = TTF_RenderGlyph32_Blended(f.font, Uint32(cp), SDL_Color{255, 255, 255, 255});
+    if (!s) return false;
+    if (s->format->format != SDL_PIXELFORMAT_ARGB8888) {
+        SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(s);
+        s = c;
+        if (!s) return false;
+    }
+    // The rendered cell is the glyph drawn with its pen at (max(0, -minx), ascent); keep only the
+    // inked part and where it sits from the pen.
+    const auto alpha = [&](int x, int y) {
+        return std::uint8_t(reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch)[x] >> 24);
+    };
+    int x0 = s->w, y0 = s->h, x1 = -1, y1 = -1;
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x)
+            if (alpha(x, y)) {
+                x0 = std::min(x0, x), x1 = std::max(x1, x);
+                y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+    if (x1 >= x0) {
+        out.w = x1 - x0 + 1, out.h = y1 - y0 + 1;
+        const int originX = std::max(0, -minx);
+        const int originY = f.ascent + std::max(0, maxy - f.ascent);
+        out.ox = x0 - originX;
+        out.oy = y0 - originY;
+        out.px.resize(std::size_t(out.w) * out.h);
+        for (int y = 0; y < out.h; ++y)
+            for (int x = 0; x < out.w; ++x) out.px[std::size_t(y) * out.w + x] = alpha(x0 + x, y0 + y);
+    }
+    SDL_FreeSurface(s);
+    return !out.px.empty();
+}
+
 const TextLayouter::Glyph* TextLayouter::outlineGlyph(const Glyph& base, char32_t cp, bool bold, int px, int radius) {
     if (!base.hasBitmap || !base.placed || base.atlasResets != atlas_.resets()) return nullptr;
     const std::uint64_t key = glyphKey(cp, bold, px, radius);
     if (auto it = glyphs_.find(key); it != glyphs_.end() && it->second.placed && it->second.atlasResets == atlas_.resets())
         return &it->second;
+    // The base glyph's coverage: still at hand when it was drawn for this text, else drawn again
+    // (the atlas keeps no copy of its pixels on our side).
+    const Bitmap* cover = nullptr;
+    if (auto it = recent_.find(glyphKey(cp, bold, px, 0)); it != recent_.end()) {
+        cover = &it->second;
+    } else {
+        Face* f = fonts_.face(base.kind, px);
+        int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+        if (!f || TTF_GlyphMetrics32(f->font, Uint32(cp), &minx, &maxx, &miny, &maxy, &advance) != 0 ||
+            !rasterise(*f, cp, minx, maxy, redrawn_))
+            return nullptr;
+        cover = &redrawn_;
+    }
+    if (cover->w != base.slot.w || cover->h != base.slot.h) return nullptr;
     Glyph& g = glyphs_[key];
     g = base;
     g.placed = false;
@@ -81,7 +132,7 @@ const TextLayouter::Glyph* TextLayouter::outlineGlyph(const Glyph& base, char32_
     std::vector<std::uint8_t> grown(std::size_t(w) * h, 0);
     for (int y = 0; y < base.slot.h; ++y)
         for (int x = 0; x < base.slot.w; ++x) {
-            const float c = float(atlas_.at(base.slot.x + x, base.slot.y + y));
+            const float c = float(cover->px[std::size_t(y) * cover->w + x]);
             if (c <= 0.f) continue;
             for (const Tap& t : taps) {
                 const int gx = x + radius + t.dx, gy = y + radius + t.dy;
@@ -119,45 +170,21 @@ const TextLayouter::Glyph* TextLayouter::glyph(char32_t cp, bool bold, int px) {
     g.advance = float(advance);
     if (isSpace(cp)) return &g;
 
-    SDL_Surface* s = TTF_RenderGlyph32_Blended(f->font, Uint32(cp), SDL_Color{255, 255, 255, 255});
-    if (!s) return &g;
-    if (s->format->format != SDL_PIXELFORMAT_ARGB8888) {
-        SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
-        SDL_FreeSurface(s);
-        s = c;
-        if (!s) return &g;
+    Bitmap& bitmap = recent_[key];
+    if (!rasterise(*f, cp, minx, maxy, bitmap)) {
+        recent_.erase(key);
+        return &g;
     }
-    // The rendered cell is the glyph drawn with its pen at (max(0, -minx), ascent); keep only the
-    // inked part and where it sits from the pen.
-    const auto alpha = [&](int x, int y) {
-        return std::uint8_t(reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch)[x] >> 24);
-    };
-    int x0 = s->w, y0 = s->h, x1 = -1, y1 = -1;
-    for (int y = 0; y < s->h; ++y)
-        for (int x = 0; x < s->w; ++x)
-            if (alpha(x, y)) {
-                x0 = std::min(x0, x), x1 = std::max(x1, x);
-                y0 = std::min(y0, y), y1 = std::max(y1, y);
-            }
-    if (x1 >= x0) {
-        const int w = x1 - x0 + 1, h = y1 - y0 + 1;
-        const int originX = std::max(0, -minx);
-        const int originY = f->ascent + std::max(0, maxy - f->ascent);
-        g.ox = x0 - originX;
-        g.oy = y0 - originY;
-        g.hasBitmap = true;
-        if (atlas_.allocate(w, h, g.slot)) {
-            std::vector<std::uint8_t> coverage(std::size_t(w) * h);
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) coverage[std::size_t(y) * w + x] = alpha(x0 + x, y0 + y);
-            atlas_.write(g.slot, coverage.data(), w);
-            g.placed = true;
-            g.atlasResets = atlas_.resets();
-        } else {
-            overflowed_ = true;
-        }
+    g.ox = bitmap.ox;
+    g.oy = bitmap.oy;
+    g.hasBitmap = true;
+    if (atlas_.allocate(bitmap.w, bitmap.h, g.slot)) {
+        atlas_.write(g.slot, bitmap.px.data(), bitmap.w);
+        g.placed = true;
+        g.atlasResets = atlas_.resets();
+    } else {
+        overflowed_ = true;
     }
-    SDL_FreeSurface(s);
     return &g;
 }
 
@@ -331,6 +358,7 @@ const TextBlock* TextLayouter::layout(std::string_view text, const Params& p) {
             q.width = std::round(p.width);
             build(text, q, b);
             quads_ += b.quads.size() + b.outline.size();
+            recent_.clear();
         }
         return &b;
     }
@@ -340,6 +368,7 @@ const TextBlock* TextLayouter::layout(std::string_view text, const Params& p) {
     Params q = p;
     q.width = std::round(p.width);
     build(text, q, e.block);
+    recent_.clear();
     quads_ += e.block.quads.size() + e.block.outline.size();
     index_.emplace(std::string_view(e.key), lru_.begin());
     evict();

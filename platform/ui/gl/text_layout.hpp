@@ -87,6 +87,13 @@ private:
         std::string key;
         TextBlock block;
     };
+    // A glyph's inked coverage, one byte a pixel, and its top-left from the pen.
+    struct Bitmap {
+        int w = 0, h = 0, ox = 0, oy = 0;
+        std::vector<std::uint8_t> px;
+    };
+    // Draws `cp` with `f` (minx and maxy: its metrics); false when nothing is inked.
+    static bool rasterise(Face& f, char32_t cp, int minx, int maxy, Bitmap& out);
     const Glyph* glyph(char32_t cp, bool bold, int px);
     // The glyph grown by `radius` pixels (a soft-edged disc), made from the glyph's coverage.
     const Glyph* outlineGlyph(const Glyph& base, char32_t cp, bool bold, int px, int radius);
@@ -101,6 +108,10 @@ private:
     std::unordered_map<std::string_view, std::list<Entry>::iterator> index_;
     std::size_t quads_ = 0;
     std::string scratchKey_;
+    // The coverage of the glyphs drawn for the text being laid out, for their outlines; emptied
+    // after each text.
+    std::unordered_map<std::uint64_t, Bitmap> recent_;
+    Bitmap redrawn_;
     bool overflowed_ = false;
 };
 

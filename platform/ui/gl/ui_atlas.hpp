@@ -1,10 +1,17 @@
 #pragma once
 // One texture for nearly everything the UI draws: every glyph (white, its coverage as alpha), a
 // white block and a disc for plain and rounded rectangles, and the sprites that are not too big,
-// so that most screens are drawn in one call. Packed in shelves; it doubles once when full and is
+// so that most screens are drawn in one call. Packed along a skyline (each picture as low as it
+// fits with the least room wasted under it: glyphs, outlines and sprites of every height share it
+// well, where shelves of like heights left most of it empty); it doubles when full and is
 // emptied (everything placed anew as it is drawn again) when glyphs no longer fit at its largest.
-// The pixels are kept on the CPU and the changed part uploaded before a draw.
+// The pixels live only in the GL texture (software GL keeps texture memory in the process, so a
+// copy on our side would double it): what is written waits in a small queue until the next
+// texture(), which uploads it and forgets it; growing copies the old texture into the new one on
+// the GPU side. Each upload clears its slot's gutter too, so nothing else in the texture needs
+// clearing.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/render/gl/gl_util.hpp"
@@ -36,9 +43,6 @@ public:
     // Forgets everything placed.
     void reset();
 
-    // The coverage (alpha) at a texel.
-    std::uint8_t at(int x, int y) const { return pixels_[(std::size_t(y) * size_ + x) * 4 + 3]; }
-
     // Changes whenever a slot's texture coordinates change (growth, reset): coordinates handed out
     // before are stale then.
     std::uint64_t epoch() const { return epoch_; }
@@ -47,28 +51,35 @@ public:
     const Slot& white() const { return white_; }
     const Slot& disc() const { return disc_; }
 
-    // The texture with every written pixel uploaded (needs a current GL context).
+    // The texture with every written pixel uploaded (needs a current GL context). It leaves the
+    // texture bound to the active unit and the unpack alignment and row length changed.
     GLuint texture();
+    // Bytes written but not yet uploaded.
+    std::size_t pendingBytes() const { return staged_.size(); }
 
 private:
-    struct Shelf {
-        int y = 0, height = 0, x = 0;
+    struct Packer; // stb_rect_pack's skyline
+    // A rectangle to upload: coverage (1 byte a texel, drawn white) or RGBA, from `offset` in
+    // staged_, gutter included.
+    struct Upload {
+        int x, y, w, h;
+        std::size_t offset;
+        bool rgba;
     };
     void addFixedAreas();
     void grow();
-    void touched(int x, int y, int w, int h);
+    void flush();
 
     int size_;
     int maxSize_;
-    std::vector<std::uint8_t> pixels_; // RGBA
-    std::vector<Shelf> shelves_;
-    int nextShelfY_ = 0;
+    std::unique_ptr<Packer> packer_;
     Slot white_, disc_;
     std::uint64_t epoch_ = 1;
     std::uint64_t resets_ = 0;
     GLuint texture_ = 0;
     int textureSize_ = 0;
-    int dirtyX0_ = 0, dirtyY0_ = 0, dirtyX1_ = 0, dirtyY1_ = 0; // to upload; empty when x1 <= x0
+    std::vector<Upload> uploads_;
+    std::vector<std::uint8_t> staged_;
 };
 
 } // namespace platform::gl

@@ -119,17 +119,23 @@ UiPainter::UiPainter(FontFiles fonts, Options options)
     GLint oldTexture = 0, oldProgram = 0, oldAlignment = 4;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &oldTexture);
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &oldAlignment);
-    atlasTexture_ = atlas_.texture();
+    GLint oldRowLength = 0;
+    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &oldRowLength);
+    const GLuint atlasTexture = atlas_.texture();
     glBindTexture(GL_TEXTURE_2D, GLuint(oldTexture));
     glPixelStorei(GL_UNPACK_ALIGNMENT, oldAlignment);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, oldRowLength);
     glGetIntegerv(GL_CURRENT_PROGRAM, &oldProgram);
     program_.use();
     glUniform1i(uTexture_, 0);
     glUseProgram(GLuint(oldProgram));
-    ok_ = vao_ && vbo_ && ibo_ && atlasTexture_;
+    ok_ = vao_ && vbo_ && ibo_ && atlasTexture;
 }
 
 UiPainter::~UiPainter() {
+    for (auto& refs : texRefs_)
+        for (auto& [key, ref] : refs) releaseTexture(ref);
+    deleteRetired();
     if (vbo_) glDeleteBuffers(1, &vbo_);
     if (ibo_) glDeleteBuffers(1, &ibo_);
     if (vao_) glDeleteVertexArrays(1, &vao_);
@@ -169,63 +175,172 @@ const Canvas* UiPainter::rootCanvas(const Object& o) {
 
 void UiPainter::spriteBorders(SpriteBorders borders) {
     borders_ = std::move(borders);
-    texRefs_[0].clear();
-    texRefs_[1].clear();
+    for (auto& refs : texRefs_) {
+        for (auto& [key, ref] : refs) releaseTexture(ref);
+        refs.clear();
+    }
+    deleteRetired();
+}
+
+void UiPainter::deleteRetired() {
+    if (!retired_.empty()) glDeleteTextures(GLsizei(retired_.size()), retired_.data());
+    retired_.clear();
 }
 
 namespace {
 // Sprites this big or smaller share the atlas; bigger ones (full-screen backdrops) would crowd it.
 bool atlasSized(int w, int h) { return w > 0 && h > 0 && w <= 1024 && h <= 1024 && w * h <= 512 * 512; }
+
+// Drawn at a little over half its size still counts as half: rounding of canvas scales.
+constexpr float kShrinkSlack = 1.02f;
+
+// Half the size each way (odd sizes round up, repeating the last row or column): each pixel the
+// mean of four, colour weighted by alpha so that clear pixels lend no colour to the edges.
+void halve(const std::uint8_t* src, int w, int h, std::vector<std::uint8_t>& out, int& ow, int& oh) {
+    ow = (w + 1) / 2, oh = (h + 1) / 2;
+    out.resize(std::size_t(ow) * std::size_t(oh) * 4);
+    for (int y = 0; y < oh; ++y) {
+        const std::uint8_t* r0 = src + std::size_t(2 * y) * w * 4;
+        const std::uint8_t* r1 = src + std::size_t(std::min(2 * y + 1, h - 1)) * w * 4;
+        std::uint8_t* o = out.data() + std::size_t(y) * ow * 4;
+        for (int x = 0; x < ow; ++x, o += 4) {
+            const int x0 = 2 * x * 4, x1 = std::min(2 * x + 1, w - 1) * 4;
+            const std::uint8_t* p[4] = {r0 + x0, r0 + x1, r1 + x0, r1 + x1};
+            const unsigned a = unsigned(p[0][3]) + p[1][3] + p[2][3] + p[3][3];
+            for (int c = 0; c < 3; ++c) {
+                if (a == 0) {
+                    o[c] = std::uint8_t((unsigned(p[0][c]) + p[1][c] + p[2][c] + p[3][c] + 2) / 4);
+                } else {
+                    const unsigned sum = unsigned(p[0][c]) * p[0][3] + unsigned(p[1][c]) * p[1][3] +
+                                         unsigned(p[2][c]) * p[2][3] + unsigned(p[3][c]) * p[3][3];
+                    o[c] = std::uint8_t((sum + a / 2) / a);
+                }
+            }
+            o[3] = std::uint8_t((a + 2) / 4);
+        }
+    }
+}
+
+// How many times a picture of w×h drawn at `shown` screen pixels a texel can be halved without
+// losing detail, at most `most` times and never below 4 pixels a side.
+int shrinkLevel(float shown, int w, int h, int most) {
+    int level = 0;
+    while (level < most && shown * float(2 << level) <= kShrinkSlack && (w >> (level + 1)) >= 4 && (h >> (level + 1)) >= 4)
+        ++level;
+    return level;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+const auto kPainterEpoch = std::chrono::steady_clock::now();
 } // namespace
 
-bool UiPainter::placeSprite(const std::string& file, TexRef& ref) {
-    // Sprites take at most half the atlas at its largest, so glyphs always find room without the
-    // atlas being emptied over and over (each time the sprites are read again).
+bool UiPainter::placeSprite(const std::vector<std::uint8_t>& rgba, int w, int h, TexRef& ref) {
+    // Sprites take at most half the atlas at its first size: glyphs always find room without the
+    // atlas being emptied over and over (each time the sprites are read again), and sprites alone
+    // never make it grow (a bigger atlas is all resident memory; a sprite past the budget costs
+    // only its own pixels, and a draw call).
     if (spriteResets_ != atlas_.resets()) spriteResets_ = atlas_.resets(), spriteTexels_ = 0;
-    const std::size_t budget = std::size_t(options_.atlasMaxSize) * std::size_t(options_.atlasMaxSize) / 2;
-    int w = 0, h = 0, n = 0;
-    stbi_uc* px = stbi_load(file.c_str(), &w, &h, &n, 4);
-    if (!px) return false; // the texture cache says why when it tries
+    const std::size_t budget = std::size_t(options_.atlasSize) * std::size_t(options_.atlasSize) / 2;
     const std::size_t texels = std::size_t(w + 2) * std::size_t(h + 2);
-    const bool placed = atlasSized(w, h) && spriteTexels_ + texels <= budget && atlas_.place(px, w, h, ref.slot);
-    stbi_image_free(px);
-    if (!placed) return false;
+    if (!atlasSized(w, h) || spriteTexels_ + texels > budget || !atlas_.place(rgba.data(), w, h, ref.slot)) return false;
     spriteTexels_ += texels;
     ref.inAtlas = true;
     ref.placed = atlas_.resets();
-    ref.width = w;
-    ref.height = h;
     return true;
 }
 
-const UiPainter::TexRef* UiPainter::spriteTexture(const Sprite* sprite, Wrap wrap) {
+void UiPainter::releaseTexture(TexRef& ref) {
+    // This frame's batches may name it still: it goes once they are drawn.
+    if (ref.id) retired_.push_back(ref.id);
+    ref.id = 0;
+    ref.bytes = 0;
+}
+
+void UiPainter::loadSprite(const std::string& file, Wrap wrap, float shown, TexRef& ref) {
+    releaseTexture(ref);
+    ref.inAtlas = false;
+    int w = 0, h = 0, n = 0;
+    stbi_uc* px = stbi_load(file.c_str(), &w, &h, &n, 4);
+    if (!px) {
+        Log::error(cat("UI sprite ", file, " cannot be read (", stbi_failure_reason(), "); drawn as a plain rectangle"));
+        ref.unreadable = true;
+        return;
+    }
+    ref.width = w, ref.height = h;
+    ref.level = std::min(ref.level, shrinkLevel(shown, w, h, std::max(options_.spriteShrinkLevels, 0)));
+    std::vector<std::uint8_t> pixels, half;
+    int kw = w, kh = h;
+    if (ref.level == 0) {
+        pixels.assign(px, px + std::size_t(w) * std::size_t(h) * 4);
+    } else {
+        halve(px, w, h, pixels, kw, kh);
+        for (int l = 1; l < ref.level; ++l) {
+            int hw = 0, hh = 0;
+            halve(pixels.data(), kw, kh, half, hw, hh);
+            pixels.swap(half);
+            kw = hw, kh = hh;
+        }
+    }
+    stbi_image_free(px);
+    // Still drawn at under half the size kept (it can be halved no further): mipmaps keep it from
+    // shimmering, and those the atlas cannot give.
+    const bool mipmaps = shown * float(1 << ref.level) < 0.5f / kShrinkSlack;
+    if (wrap == Wrap::Clamp && !mipmaps && placeSprite(pixels, kw, kh, ref)) return;
+    GLint alignment = 4, rowLength = 0;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &rowLength);
+    ref.id = uploadTexture(pixels.data(), kw, kh, wrap, mipmaps).id;
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
+    ref.bytes = std::size_t(kw) * std::size_t(kh) * 4 * (mipmaps ? 4 : 3) / 3;
+}
+
+const UiPainter::TexRef* UiPainter::spriteTexture(const Sprite* sprite, Wrap wrap, bool sliced, Shown shown) {
     if (!sprite || !sprite->texture || sprite->texture->file.empty()) return nullptr;
     const Texture* key = sprite->texture.get();
     auto& refs = texRefs_[wrap == Wrap::Repeat ? 1 : 0];
     auto it = refs.find(key);
-    if (it == refs.end() || it->second.texture.expired()) {
+    if (it != refs.end() && it->second.texture.expired()) {
+        releaseTexture(it->second);
+        refs.erase(it);
+        it = refs.end();
+    }
+    if (it == refs.end()) {
         TexRef ref;
         ref.texture = sprite->texture;
         ref.border = borderForFile(borders_, key->file);
-        if (wrap == Wrap::Repeat || !atlasSized(key->width, key->height) || !placeSprite(key->file, ref)) {
-            const GlTexture& t = textures_.get(key, wrap);
-            // A file that cannot be read comes back white: the image draws as a plain rectangle.
-            ref.id = t.id == textures_.white().id ? 0 : t.id;
-            ref.width = t.width;
-            ref.height = t.height;
-        }
-        it = refs.insert_or_assign(key, ref).first;
+        ref.width = key->width, ref.height = key->height;
+        ref.level = std::max(options_.spriteShrinkLevels, 0);
+        it = refs.emplace(key, ref).first;
     }
     TexRef& ref = it->second;
-    if (ref.inAtlas && ref.placed != atlas_.resets()) {
-        // The atlas was emptied: place it again, or give it a texture of its own.
-        ref.inAtlas = false;
-        if (!placeSprite(key->file, ref)) {
-            const GlTexture& t = textures_.get(key, wrap);
-            ref.id = t.id == textures_.white().id ? 0 : t.id;
-        }
-    }
+    if (ref.unreadable) return nullptr;
+    ref.lastDrawn = now_;
+    // What this image needs; a sprite kept coarser than that is read again, finer.
+    const float need = sliced && !ref.border.empty() ? shown.border : shown.whole;
+    const bool loaded = ref.id || (ref.inAtlas && ref.placed == atlas_.resets());
+    const bool finer = ref.level > 0 && ref.width > 0 &&
+                       shrinkLevel(need, ref.width, ref.height, options_.spriteShrinkLevels) < ref.level;
+    if (!loaded || finer) loadSprite(key->file, wrap, need, ref);
     return ref.inAtlas || ref.id ? &ref : nullptr;
+}
+
+void UiPainter::forgetIdleSprites() {
+    if (now_ - lastSweep_ < 1.0) return;
+    lastSweep_ = now_;
+    for (auto& refs : texRefs_)
+        for (auto it = refs.begin(); it != refs.end();) {
+            TexRef& ref = it->second;
+            // Atlas sprites cost nothing of their own; they go when the atlas is next emptied.
+            if (ref.texture.expired() || (ref.id && now_ - ref.lastDrawn > options_.spriteIdleSeconds)) {
+                releaseTexture(ref);
+                it = refs.erase(it);
+            } else {
+                ++it;
+            }
+        }
 }
 
 void UiPainter::quad(const Frame& f, float u0, float v0, float u1, float v1, Vec2 t0, Vec2 t1, std::uint32_t rgba) {
@@ -356,11 +471,28 @@ void UiPainter::drawImage(const Image& image, const Frame& frame, Vec2 layoutSiz
                           bool spansScreen) {
     const Image::Type type = image.type();
     const Sprite* sprite = image.sprite().get();
-    const TexRef* ref = spriteTexture(sprite, type == Image::Type::Tiled ? Wrap::Repeat : Wrap::Clamp);
+    Shown shown;
+    if (sprite && sprite->texture && sprite->texture->width > 0 && sprite->texture->height > 0) {
+        const Vec2 file(float(sprite->texture->width), float(sprite->texture->height));
+        Vec2 native = sprite->nativeSize;
+        if (native.x <= 0 || native.y <= 0) native = file;
+        // Borders are canvas units; a tiled picture repeats at its native size; anything else
+        // fills its rectangle (or fits in it, keeping its shape).
+        shown.border = unitScale;
+        if (type == Image::Type::Tiled) {
+            const Vec2 k = native * unitScale / file;
+            shown.whole = std::max(k.x, k.y);
+        } else {
+            const Vec2 k = layoutSize / file;
+            shown.whole = image.preserveAspect() ? std::min(k.x, k.y) : std::max(k.x, k.y);
+        }
+    }
+    const TexRef* ref = spriteTexture(sprite, type == Image::Type::Tiled ? Wrap::Repeat : Wrap::Clamp,
+                                      type == Image::Type::Sliced, shown);
     const std::uint32_t rgba = pack(color);
     Frame f = frame;
     if (!ref) {
-        use(atlasTexture_);
+        use(kAtlas);
         const Vec2 w = whiteUv();
         const float radius = options_.roundedRects && !spansScreen
                                  ? options_.cornerRadius * unitScale * glm::length(f.ex) / std::max(layoutSize.x, 1e-3f)
@@ -383,7 +515,7 @@ void UiPainter::drawImage(const Image& image, const Frame& frame, Vec2 layoutSiz
     }
     if (ref->inAtlas) {
         const float size = float(atlas_.size());
-        use(atlasTexture_, {Vec2(float(ref->slot.x), float(ref->slot.y)) / size,
+        use(kAtlas, {Vec2(float(ref->slot.x), float(ref->slot.y)) / size,
                             Vec2(float(ref->slot.w), float(ref->slot.h)) / size});
     } else {
         use(ref->id);
@@ -439,7 +571,7 @@ void UiPainter::drawText(const Text& text, const Frame& f, Vec2 layoutSize, floa
     if (!block || block->quads.empty()) return;
     const int vertical = anchor / 3;
     const float top = vertical == 0 ? 0.f : std::round((layoutSize.y - block->height) * (vertical == 1 ? 0.5f : 1.f));
-    use(atlasTexture_);
+    use(kAtlas);
     const float s = float(atlas_.size());
     const float invW = 1.f / std::max(layoutSize.x, 1e-3f), invH = 1.f / std::max(layoutSize.y, 1e-3f);
     const auto emit = [&](const std::vector<GlyphQuad>& quads, float dy, const Color* only) {
@@ -549,8 +681,23 @@ void UiPainter::build(const std::vector<UiSystem::DrawItem>& items, float sx, fl
 void UiPainter::draw(const UiSystem& ui, int pixelWidth, int pixelHeight) {
     if (!ok_ || pixelWidth <= 0 || pixelHeight <= 0) return;
     const auto start = std::chrono::steady_clock::now();
+    now_ = secondsSince(kPainterEpoch);
+    // Building may read sprites into textures (on unit 0): what that changes is saved first.
+    GLint activeTexture = GL_TEXTURE0, texture = 0, unpackAlignment = 4, unpackRowLength = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpackAlignment);
+    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &unpackRowLength);
+    glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+    const auto restoreTextures = [&] {
+        glBindTexture(GL_TEXTURE_2D, GLuint(texture));
+        glActiveTexture(GLenum(activeTexture));
+        glPixelStorei(GL_UNPACK_ALIGNMENT, unpackAlignment);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, unpackRowLength);
+    };
     fonts_.tick();
     fonts_.trim(options_.fontFaces);
+    forgetIdleSprites();
     const std::vector<UiSystem::DrawItem> items = ui.drawList();
     const Screen& screen = ui.screen();
     const float sx = screen.width > 0 ? float(pixelWidth) / float(screen.width) : 1.f;
@@ -579,25 +726,30 @@ void UiPainter::draw(const UiSystem& ui, int pixelWidth, int pixelHeight) {
     stats_.atlasSize = atlas_.size();
     stats_.atlasResets = atlas_.resets();
     stats_.atlasSprites = 0;
-    for (const auto& [key, ref] : texRefs_[0]) stats_.atlasSprites += ref.inAtlas && ref.placed == atlas_.resets();
+    stats_.ownTextures = 0;
+    stats_.spriteBytes = 0;
+    for (const auto& refs : texRefs_)
+        for (const auto& [key, ref] : refs) {
+            stats_.atlasSprites += ref.inAtlas && ref.placed == atlas_.resets();
+            stats_.ownTextures += ref.id != 0;
+            stats_.spriteBytes += ref.bytes;
+        }
     const auto built = std::chrono::steady_clock::now();
     stats_.buildMicros = std::chrono::duration<double, std::micro>(built - start).count();
     stats_.submitMicros = 0;
-    if (vertices_.empty()) return;
+    if (vertices_.empty()) {
+        deleteRetired();
+        restoreTextures();
+        return;
+    }
 
-    // What we change, to put back afterwards.
-    GLint viewport[4], program, vao, buffer, activeTexture, texture;
+    // What else we change, to put back afterwards.
+    GLint viewport[4], program, vao, buffer;
     GLint srcRgb, dstRgb, srcAlpha, dstAlpha, eqRgb, eqAlpha;
     glGetIntegerv(GL_VIEWPORT, viewport);
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
     glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &vao);
     glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &buffer);
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
-    GLint unpackAlignment = 4, unpackRowLength = 0;
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpackAlignment);
-    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &unpackRowLength);
-    glActiveTexture(GL_TEXTURE0);
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
 
     glGetIntegerv(GL_BLEND_SRC_RGB, &srcRgb);
     glGetIntegerv(GL_BLEND_DST_RGB, &dstRgb);
@@ -616,7 +768,7 @@ void UiPainter::draw(const UiSystem& ui, int pixelWidth, int pixelHeight) {
     glDisable(GL_CULL_FACE);
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_STENCIL_TEST);
-    atlas_.texture(); // the glyphs drawn into it while building
+    const GLuint atlasTexture = atlas_.texture(); // with the glyphs and sprites placed while building
     program_.use();
     glUniform2f(uScreen_, float(pixelWidth), float(pixelHeight));
     glBindVertexArray(vao_);
@@ -632,7 +784,8 @@ void UiPainter::draw(const UiSystem& ui, int pixelWidth, int pixelHeight) {
     GLuint bound = 0;
     for (const Batch& b : batches_) {
         if (!b.count) continue;
-        if (b.texture != bound) glBindTexture(GL_TEXTURE_2D, bound = b.texture);
+        const GLuint t = b.texture == kAtlas ? atlasTexture : b.texture;
+        if (t != bound) glBindTexture(GL_TEXTURE_2D, bound = t);
         glDrawElements(GL_TRIANGLES, b.count, GL_UNSIGNED_INT,
                        reinterpret_cast<const void*>(std::uintptr_t(b.first) * sizeof(std::uint32_t)));
         ++stats_.drawCalls;
@@ -647,10 +800,8 @@ void UiPainter::draw(const UiSystem& ui, int pixelWidth, int pixelHeight) {
     restore(GL_CULL_FACE, cull);
     restore(GL_SCISSOR_TEST, scissor);
     restore(GL_STENCIL_TEST, stencil);
-    glBindTexture(GL_TEXTURE_2D, GLuint(texture));
-    glActiveTexture(GLenum(activeTexture));
-    glPixelStorei(GL_UNPACK_ALIGNMENT, unpackAlignment);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, unpackRowLength);
+    restoreTextures();
+    deleteRetired();
     glBindBuffer(GL_ARRAY_BUFFER, GLuint(buffer));
     glBindVertexArray(GLuint(vao)); // the element buffer binding is the vertex array's: ours only changed
     glUseProgram(GLuint(program));

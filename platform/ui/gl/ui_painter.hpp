@@ -16,7 +16,15 @@
 // the texture changes. Software GL pays for every call and every vertex (set up on the calling
 // thread), so glyphs, plain rectangles and the sprites up to 512×512 share one atlas texture (most
 // screens are one call) and quads are indexed. Bigger sprites, tiled ones, and sprites beyond
-// half the atlas keep textures of their own.
+// half the atlas's first size keep textures of their own.
+//
+// Memory: software GL keeps every texture in the process. Sprites are read when first drawn and
+// kept at the resolution they are shown at: pictures made for the 1080×1920 reference canvas and
+// drawn at half that are halved (a box filter weighted by alpha) as many times as their drawn size
+// allows, and read again, finer, if they are later drawn bigger; only one still drawn at under
+// half its kept size gets mipmaps. A texture of its own that has not been drawn for a while (a
+// backdrop of a screen that is gone) is let go and read again if it comes back. Layout stays in
+// the sprites' native sizes whatever is kept.
 //
 // GL state: draw() sets the viewport to the drawable, blending (source alpha, and alpha summed for
 // the destination), no depth, stencil, scissor or face culling, its own program, vertex array,
@@ -54,6 +62,10 @@ public:
         std::size_t fontFaces = 24;   // open faces kept between frames
         int atlasSize = 1024;
         int atlasMaxSize = 2048;
+        // Sprites kept at 1/2, 1/4, ... of their files' size when drawn that small (0: never).
+        int spriteShrinkLevels = 3;
+        // A sprite with a texture of its own not drawn for this long lets it go.
+        double spriteIdleSeconds = 10.0;
     };
     explicit UiPainter(FontFiles fonts = FontFiles::debianDefaults());
     UiPainter(FontFiles fonts, Options options);
@@ -85,6 +97,8 @@ public:
         int atlasSize = 0;
         std::uint64_t atlasResets = 0;
         std::size_t atlasSprites = 0; // sprites placed in the atlas
+        std::size_t ownTextures = 0;  // sprites with a texture of their own
+        std::size_t spriteBytes = 0;  // what the sprites' own textures hold (mipmaps included)
         double buildMicros = 0;      // draw list, layouts and vertices
         double submitMicros = 0;     // GL calls (the rasteriser may still be working after)
     };
@@ -96,6 +110,8 @@ private:
         float x, y, u, v;
         std::uint32_t rgba;
     };
+    // Stands for the atlas in batches: its texture may change (grow) while a frame is built.
+    static constexpr GLuint kAtlas = 0;
     struct Batch {
         GLuint texture;
         GLint first;   // index
@@ -112,8 +128,17 @@ private:
         std::uint64_t placed = 0;
         UiAtlas::Slot slot;
         GLuint id = 0;              // a texture of its own; 0 with neither: unreadable, drawn plain
-        int width = 0, height = 0;
+        int width = 0, height = 0;  // the file's pixels (borders are measured in them)
+        int level = 0;              // kept at 1 / 2^level of them
+        std::size_t bytes = 0;      // of the texture of its own
+        bool unreadable = false;
+        double lastDrawn = 0;       // seconds, painter's clock
         SpriteBorder border;
+    };
+    // How many screen pixels a texel of the sprite's file covers as drawn: for the whole picture,
+    // and for 9-slice borders (canvas units, drawn at the canvas scale).
+    struct Shown {
+        float whole = 1.f, border = 1.f;
     };
     // Texture coordinates of a picture mapped into the texture it sits in.
     struct UvMap {
@@ -131,10 +156,15 @@ private:
     // their picture coordinates mapped by `map`.
     void use(GLuint texture, UvMap map);
     void use(GLuint texture) { use(texture, UvMap{Vec2(0.f), Vec2(1.f)}); }
-    bool placeSprite(const std::string& file, TexRef& ref);
+    // Reads the sprite's file at ref.level into the atlas or a texture of its own.
+    void loadSprite(const std::string& file, Wrap wrap, float shown, TexRef& ref);
+    bool placeSprite(const std::vector<std::uint8_t>& rgba, int w, int h, TexRef& ref);
+    void releaseTexture(TexRef& ref);
+    void deleteRetired();
+    void forgetIdleSprites();
     // The root canvas above an object (the topmost canvas; memoised for the frame), or null.
     const Canvas* rootCanvas(const Object& o);
-    const TexRef* spriteTexture(const Sprite* sprite, Wrap wrap);
+    const TexRef* spriteTexture(const Sprite* sprite, Wrap wrap, bool sliced, Shown shown);
     void sliced(const Frame& f, Vec2 layoutSize, float unitScale, const TexRef& tex, std::uint32_t rgba);
     Vec2 whiteUv() const;
 
@@ -142,7 +172,6 @@ private:
     FontSet fonts_;
     UiAtlas atlas_;
     TextLayouter layouter_;
-    TextureCache textures_;
     Program program_;
     GLint uScreen_ = -1, uTexture_ = -1;
     GLuint vao_ = 0, vbo_ = 0, ibo_ = 0;
@@ -156,11 +185,13 @@ private:
     std::unordered_map<const Object*, const Canvas*> roots_; // this frame's
     std::vector<const Object*> path_;
     std::vector<Vec2> fan_; // a radial fill's outline
-    GLuint atlasTexture_ = 0; // stands for the atlas while building (its id may be made at draw)
     std::unordered_map<const Texture*, TexRef> texRefs_[2]; // clamped, repeated
+    std::vector<GLuint> retired_; // sprite textures to delete after this frame's calls
     SpriteBorders borders_;
     std::size_t spriteTexels_ = 0;    // of the atlas's sprites since its last reset
     std::uint64_t spriteResets_ = 0;
+    double now_ = 0;       // seconds since the painter was made, at the start of this draw
+    double lastSweep_ = 0; // when idle sprites were last looked for
     Stats stats_;
 };
 

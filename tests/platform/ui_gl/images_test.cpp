@@ -248,9 +248,10 @@ TEST_F(PaintedImages, SmallSpritesTextsAndPlainRectanglesShareOneCallAndOrderIsK
     EXPECT_TRUE(near(pic.at(px(-50, 0)), kBlue)) << str(pic.at(px(-50, 0)));
     EXPECT_TRUE(near(pic.at(px(-130, 0)), kRed)) << str(pic.at(px(-130, 0)));
 
-    // A picture too big for the atlas keeps its own texture: one call before it, one for it, one
-    // for what follows, and what follows still covers it.
-    image({0, 500}, {300, 300}, Color{1, 1, 0, 1})->sprite(big);
+    // A picture too big for the atlas (drawn at its full size, so kept whole) keeps its own
+    // texture: one call before it, one for it, one for what follows, and what follows still
+    // covers it.
+    image({0, 500}, {1200, 1200}, Color{1, 1, 0, 1})->sprite(big);
     image({0, 500}, {100, 100}, Color{1, 0, 0, 1});
     pic = render();
     EXPECT_EQ(painter->stats().drawCalls, 3u);
