@@ -1,10 +1,12 @@
 // Pictures of the real screens as the UI painter draws them, for looking at while working on the
 // layout or the painter (not shipped): boots the game headless as orchard-run does, draws the 3D
-// view and the UI into a hidden 540×960 GL context and writes the frames a scenario names.
+// view and the UI into a hidden GL context (540×960 unless told) and writes the frames a scenario
+// names.
 //
-//   ui_shots [--flat] OUT_DIR [SCENARIO_FILE]
+//   ui_shots [--flat] [--size WxH] OUT_DIR [SCENARIO_FILE]
 //
-// --flat leaves the 3D view out (the UI over a plain sky colour). Besides the scenario commands,
+// --flat leaves the 3D view out (the UI over a plain sky colour); --size draws a window of that
+// many pixels (1080x1920: the reference canvas at full size). Besides the scenario commands,
 // a few lines show widgets no scenario reaches: "toast TEXT" (the fading toast, 3 s), "banner
 // TEXT" (the reward banner with the coin) and "show SCREEN" / "hide SCREEN" for a screen field of
 // the UI root (shopUI, taskUI, prizeDrawUI, freeSkinUI, skipUI, appraiseUI, goldDurianGameUI, ...).
@@ -123,13 +125,23 @@ platform::Component* screenNamed(M_UI& ui, const std::string& name) {
 
 int main(int argc, char** argv) {
     bool flat = false;
+    int width = 540, height = 960;
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--flat") flat = true;
-        else args.emplace_back(argv[i]);
+        if (std::string(argv[i]) == "--flat") {
+            flat = true;
+        } else if (std::string(argv[i]) == "--size" && i + 1 < argc) {
+            if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 16 || height < 16 || width > 4096 ||
+                height > 4096) {
+                std::cerr << "--size wants WIDTHxHEIGHT, e.g. 1080x1920\n";
+                return 2;
+            }
+        } else {
+            args.emplace_back(argv[i]);
+        }
     }
     if (args.empty() || args.size() > 2) {
-        std::cerr << "usage: ui_shots [--flat] OUT_DIR [SCENARIO_FILE]\n";
+        std::cerr << "usage: ui_shots [--flat] [--size WxH] OUT_DIR [SCENARIO_FILE]\n";
         return 2;
     }
     const fs::path out = args[0];
@@ -149,7 +161,7 @@ int main(int argc, char** argv) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     platform::Log::setConsole(false);
 
-    platform::gl::OffscreenContext context(540, 960);
+    platform::gl::OffscreenContext context(width, height);
     if (!context.ok()) {
         std::cerr << "no GL context\n";
         return 1;
@@ -170,9 +182,9 @@ int main(int argc, char** argv) {
     }
     if (!flat) {
         auto& world = app->engine->system<platform::RenderWorld>();
-        world.screenSize(540, 960);
+        world.screenSize(width, height);
         auto renderer = std::make_unique<platform::gl::SceneRenderer>();
-        renderer->viewport(540, 960);
+        renderer->viewport(width, height);
         world.setBackend(std::move(renderer));
     }
     orchard::startGame(*app);
@@ -180,7 +192,7 @@ int main(int argc, char** argv) {
     auto& ui = app->engine->system<platform::UiSystem>();
     if (auto borders = app->engine->resources().text("Sprites/sprite_borders"))
         painter.spriteBorders(platform::gl::parseSpriteBorders(*borders));
-    ui.screen({540, 960, 160.f});
+    ui.screen({width, height, 160.f});
 
     scenario::ScenarioRunner runner(*app->engine, std::cout, &app->stores->preferences, bot.get());
     scenario::ScenarioRunner::Host host;
@@ -190,14 +202,14 @@ int main(int argc, char** argv) {
             glClearColor(0.55f, 0.78f, 0.95f, 1.f);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         } // else the frame holds the 3D view the last step drew
-        painter.draw(ui, 540, 960);
+        painter.draw(ui, width, height);
         const auto& s = painter.stats();
         std::printf("%-24s graphics %3zu drawn %3zu calls %2zu vertices %5zu texts %3zu glyphs %4zu faces %2zu atlas %4d "
                     "(%zu sprites, %llu resets), own textures %zu (%.2f MB)\n",
                     name.c_str(), s.graphics, s.drawn, s.drawCalls, s.vertices, s.textLayouts, s.glyphs, s.fontFaces,
                     s.atlasSize, s.atlasSprites, (unsigned long long)s.atlasResets, s.ownTextures,
                     double(s.spriteBytes) / (1024.0 * 1024.0));
-        if (!platform::gl::writePng((out / name).string(), 540, 960, platform::gl::readPixels(540, 960))) {
+        if (!platform::gl::writePng((out / name).string(), width, height, platform::gl::readPixels(width, height))) {
             why = "cannot write";
             return false;
         }

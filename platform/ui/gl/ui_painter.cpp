@@ -328,7 +328,7 @@ const UiPainter::TexRef* UiPainter::spriteTexture(const Sprite* sprite, Wrap wra
 }
 
 void UiPainter::forgetIdleSprites() {
-    if (now_ - lastSweep_ < 1.0) return;
+    if (now_ - lastSweep_ < std::min(1.0, options_.spriteIdleSeconds / 2)) return;
     lastSweep_ = now_;
     for (auto& refs : texRefs_)
         for (auto it = refs.begin(); it != refs.end();) {

@@ -198,6 +198,16 @@ TEST_F(PaintedImages, RotatedAndScaledElementsDrawTheirOwnCorners) {
 TEST_F(PaintedImages, DrawingPutsTheGlStateBackAsItWas) {
     image({0, 0}, {200, 200}, Color{1, 0, 0, 0.5f});
     text("state", {0, 300}, {400, 100});
+    // Sprites read during this very draw: one into the atlas, one tiled into a texture of its own.
+    image({0, -300}, {200, 200}, Color::white())->sprite(sprite("state_small", 8, 8, [](int, int) { return kRed; }));
+    Image* tiled = image({0, -600}, {400, 200}, Color::white());
+    tiled->sprite(sprite("state_tiled", 16, 16, [](int, int) { return kGreen; }));
+    tiled->type(Image::Type::Tiled);
+    GLuint mine = 0;
+    glGenTextures(1, &mine);
+    glBindTexture(GL_TEXTURE_2D, mine); // on unit 0
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 3);
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glEnable(GL_CULL_FACE);
@@ -225,7 +235,19 @@ TEST_F(PaintedImages, DrawingPutsTheGlStateBackAsItWas) {
     EXPECT_EQ(GLuint(prog), other.id());
     glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
     EXPECT_EQ(unit, GL_TEXTURE3);
+    GLint bound = 0, alignment = 0, rowLength = 0;
+    glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(GLuint(bound), mine);
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &rowLength);
+    EXPECT_EQ(alignment, 8);
+    EXPECT_EQ(rowLength, 3);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(1, &mine);
     glUseProgram(0);
     glActiveTexture(GL_TEXTURE0);
     glViewport(0, 0, kW, kH);
