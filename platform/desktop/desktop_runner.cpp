@@ -100,7 +100,6 @@ void DesktopRunner::applySize() {
     s.dpi = window_->dpi();
     engine_.system<UiSystem>().screen(s);
     scene_->viewport(w, h);
-    target_.resize(w, h);
 }
 
 void DesktopRunner::pollEvents() {
@@ -154,14 +153,9 @@ void DesktopRunner::frame(std::optional<float> seconds) {
     adoptAudio(false);
     pollEvents();
     updateShake(secondsSince(processStart));
-    target_.bind();
-    if (waitingScene_) {
-        glClearColor(0.f, 0.f, 0.f, 1.f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    }
+    if (waitingScene_) clearFrame();
     engine_.step(dt); // the scene is drawn at the end of the step
     drawOverlay();
-    target_.blitToWindow();
     window_->present();
     stats_.add(secondsSince(start) * 1000.0);
     stats_.firstFrame(msSinceProcessStart());
@@ -188,11 +182,31 @@ void DesktopRunner::run() {
     while (!finished()) frame();
 }
 
+void DesktopRunner::clearFrame() {
+    glClearColor(0.f, 0.f, 0.f, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
 bool DesktopRunner::screenshot(const std::string& path, std::string& why) {
-    const int w = target_.width(), h = target_.height();
+    // The window's own pixels cannot be trusted for this: a covered or not yet mapped window
+    // owns none of them, and after a swap its back buffer holds nothing dependable. The same
+    // state (nothing has moved since the frame) is drawn again into a frame buffer of our own.
+    const int w = window_->drawableWidth(), h = window_->drawableHeight();
+    if (!target_.resize(w, h)) {
+        why = "no frame buffer to draw the picture into";
+        return false;
+    }
+    target_.bind();
+    RenderWorld& world = engine_.system<RenderWorld>();
+    if (RenderBackend* b = world.backend())
+        b->draw(world);
+    else
+        clearFrame();
+    drawOverlay();
     std::vector<std::uint8_t> px = target_.read();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (px.empty()) {
-        why = "no frame has been drawn yet";
+        why = "the picture could not be read back";
         return false;
     }
     // PNG compression of a full frame takes tens of milliseconds: not on the frame's time.

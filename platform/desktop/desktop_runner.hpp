@@ -44,8 +44,8 @@ public:
     // The window was closed or the game asked to quit.
     bool finished() const { return closed_ || engine_.quitRequested(); }
 
-    // Writes the last frame drawn to `path` as a PNG; the file is written on a worker thread and
-    // is complete once this runner is gone or waitForWrites returns.
+    // Draws the current state again (nothing moves) and writes it to `path` as a PNG; the file is
+    // written on a worker thread and is complete once this runner is gone or waitForWrites returns.
     bool screenshot(const std::string& path, std::string& why);
     void waitForWrites();
 
@@ -65,6 +65,7 @@ private:
     void pollEvents();
     void applySize();
     void drawOverlay();
+    void clearFrame();
     void updateShake(double now);
     void pace(std::chrono::steady_clock::time_point frameStart);
 
@@ -74,7 +75,7 @@ private:
     gl::SceneRenderer* scene_ = nullptr; // owned by the RenderWorld as its back end
     std::unique_ptr<gl::SceneRenderer> waitingScene_; // until the first frame is on screen
     std::unique_ptr<gl::UiPainter> painter_;
-    gl::RenderTarget target_; // every frame is drawn here, then copied to the window
+    gl::RenderTarget target_; // screenshots are drawn here
     FrameStats stats_;
     std::vector<std::pair<std::string, std::future<bool>>> writers_; // PNG files being written
     std::future<std::unique_ptr<SdlMixerBackend>> audioOpening_;
