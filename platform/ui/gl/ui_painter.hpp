@@ -65,7 +65,7 @@ public:
         // Sprites kept at 1/2, 1/4, ... of their files' size when drawn that small (0: never).
         int spriteShrinkLevels = 3;
         // A sprite with a texture of its own not drawn for this long lets it go.
-        double spriteIdleSeconds = 10.0;
+        double spriteIdleSeconds = 3.0;
     };
     explicit UiPainter(FontFiles fonts = FontFiles::debianDefaults());
     UiPainter(FontFiles fonts, Options options);
