@@ -190,7 +190,7 @@ private:
     SpriteBorders borders_;
     std::size_t spriteTexels_ = 0;    // of the atlas's sprites since its last reset
     std::uint64_t spriteResets_ = 0;
-    double now_ = 0;       // seconds since the painter was made, at the start of this draw
+    double now_ = 0;       // seconds on a steady clock, at the start of this draw
     double lastSweep_ = 0; // when idle sprites were last looked for
     Stats stats_;
 };
