@@ -539,25 +539,32 @@ void SceneRenderer::prepare() {
     glBindSampler(0, sampler_);
     glBindVertexArray(meshes_[std::size_t(kCube * kLevels)].vao);
     bindInstances(0);
-    for (int blended = 0; blended < 2; ++blended)
-        for (int shade = 0; shade < kShades; ++shade) {
-            if (!blended && (shade == kAdditive || shade == kAlpha)) continue;
-            if (blended) {
-                glEnable(GL_BLEND);
-                glDepthMask(GL_FALSE);
-                if (shade == kAdditive) glBlendFunc(GL_ONE, GL_ONE);
-                else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-            } else {
-                glDisable(GL_BLEND);
-                glDepthMask(GL_TRUE);
-            }
-            // Blended surfaces of this game are plain colours: their textured forms are left to
-            // first use.
-            for (int tex = 0; tex < (blended ? 1 : 3); ++tex) {
-                use(programs_->mesh(shade, tex));
-                glDrawElementsInstanced(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr, 1);
-            }
+    // Only the looks scenes are commonly made of: each program and each state it is drawn with
+    // also costs a megabyte or two of generated code, and most combinations are never drawn.
+    // Lit surfaces in every texture mode, flat textured ground, and the two effect blends (plain
+    // glows, textured smoke and juice); anything else is built the first time it is drawn.
+    struct Combination {
+        Shade shade;
+        TexMode tex;
+    };
+    constexpr Combination kCommon[] = {
+        {kLitPerPixel, kNoTexture}, {kLitPerPixel, kMeshUv}, {kLitPerPixel, kWorldUv},
+        {kLitPerVertex, kMeshUv},   {kAdditive, kNoTexture}, {kAlpha, kNoTexture}, {kAlpha, kMeshUv},
+    };
+    for (const Combination& c : kCommon) {
+        const bool blended = c.shade == kAdditive || c.shade == kAlpha;
+        if (blended) {
+            glEnable(GL_BLEND);
+            glDepthMask(GL_FALSE);
+            if (c.shade == kAdditive) glBlendFunc(GL_ONE, GL_ONE);
+            else glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        } else {
+            glDisable(GL_BLEND);
+            glDepthMask(GL_TRUE);
         }
+        use(programs_->mesh(c.shade, c.tex));
+        glDrawElementsInstanced(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr, 1);
+    }
     glBindSampler(0, spriteSampler_);
     glBindVertexArray(particleVao_);
     glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, kParticleStride, reinterpret_cast<void*>(particleByteOffset_));
