@@ -78,6 +78,54 @@ struct SdlMixerBackend::Impl {
     mutable std::mutex mutex;
     std::condition_variable wake;
     std::unordered_map<std::string, ChunkPtr> chunks; // null: the file could not be loaded
+    // Long clips (the music) let go once their voice has moved on: a decoded track is megabytes,
+    // and only one plays at a time. They are read when played instead of preloaded.
+    std::vector<std::string> retired;
+
+    static bool isLong(const std::string& file) {
+        std::error_code ec;
+        const auto bytes = std::filesystem::file_size(file, ec);
+        return !ec && bytes > kLongClipBytes;
+    }
+
+    // The voice on `ch` is being let go: its clip is dropped later if it is a long one.
+    void retire(int ch) {
+        Mix_Chunk* playing = Mix_GetChunk(ch);
+        if (!playing) return;
+        std::lock_guard lock(mutex);
+        for (auto& [file, chunk] : chunks)
+            if (chunk.get() == playing && isLong(file)) {
+                retired.push_back(file);
+                return;
+            }
+    }
+
+    // Retired clips no channel plays any more are freed; one that became a voice again stays.
+    void sweepRetired() {
+        for (auto it = retired.begin(); it != retired.end();) {
+            Mix_Chunk* chunk = nullptr;
+            {
+                std::lock_guard lock(mutex);
+                auto c = chunks.find(*it);
+                chunk = c == chunks.end() ? nullptr : c->second.get();
+            }
+            bool sounding = false, voice = false;
+            for (int ch = 0; chunk && ch < channelCount(); ++ch)
+                if (Mix_Playing(ch) && Mix_GetChunk(ch) == chunk) {
+                    sounding = true;
+                    for (auto& [source, vch] : voices) voice = voice || vch == ch;
+                }
+            if (voice || !chunk) {
+                it = retired.erase(it);
+            } else if (!sounding) {
+                std::lock_guard lock(mutex);
+                chunks.erase(*it);
+                it = retired.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
     std::deque<std::string> queue;
     std::unordered_set<std::string> queued;
     bool quit = false;
@@ -293,6 +341,7 @@ void SdlMixerBackend::play(AudioSourceId source, const AudioClip& clip, float vo
     Impl& m = *impl_;
     // The old clip goes whether or not the new one can play: the source asked for a new one.
     if (auto it = m.voices.find(source); it != m.voices.end()) {
+        m.retire(it->second);
         m.release(it->second);
         m.voices.erase(it);
     }
@@ -310,6 +359,7 @@ void SdlMixerBackend::play(AudioSourceId source, const AudioClip& clip, float vo
 void SdlMixerBackend::stop(AudioSourceId source) {
     Impl& m = *impl_;
     if (auto it = m.voices.find(source); it != m.voices.end()) {
+        m.retire(it->second);
         m.release(it->second);
         m.voices.erase(it);
     }
@@ -346,14 +396,17 @@ void SdlMixerBackend::playOneShot(AudioSourceId source, const AudioClip& clip, f
     m.startedAt[std::size_t(ch)] = ++m.starts;
 }
 
-void SdlMixerBackend::update() { impl_->reap(false); }
+void SdlMixerBackend::update() {
+    impl_->reap(false);
+    impl_->sweepRetired();
+}
 
 void SdlMixerBackend::preload(const std::vector<std::string>& files) {
     Impl& m = *impl_;
     {
         std::lock_guard lock(m.mutex);
         for (const auto& f : files) {
-            if (f.empty() || m.chunks.count(f) || m.queued.count(f)) continue;
+            if (f.empty() || m.chunks.count(f) || m.queued.count(f) || Impl::isLong(f)) continue;
             m.queued.insert(f);
             m.queue.push_back(f);
         }

@@ -13,6 +13,7 @@
 // short, and their source counts them down in game time whether it is paused or not.
 // All calls come from the main thread.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ public:
     static constexpr int kVoiceChannels = 8;
     // Length of the ramp a stopped or replaced voice fades out with.
     static constexpr double kStopRampSeconds = 0.01;
+    // Clip files bigger than this (the music: about 6 s of mono sound) are not preloaded; they
+    // are read when played and let go once their voice has moved on.
+    static constexpr std::uintmax_t kLongClipBytes = 512 * 1024;
 
     // Opens the default audio device. Null, after one log line saying why, when there is no
     // usable device (the game then stays on the silent back end), or when another SdlMixerBackend
@@ -50,7 +54,7 @@ public:
     void update() override;
 
     // Decodes these files (AudioClip::file) on a worker thread. Files already loaded, failed or
-    // queued are skipped; may be called any number of times. A file that cannot be read is
+    // queued are skipped, and so are long clips (kLongClipBytes); may be called any number of times. A file that cannot be read is
     // logged once and stays silent.
     void preload(const std::vector<std::string>& files);
     // Files queued for the worker and not yet decoded.

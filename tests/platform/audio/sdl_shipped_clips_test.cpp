@@ -1,9 +1,11 @@
 // The generated clips on the real mixer (SDL's dummy driver): each decodes, to the length the
-// resource store reads from its header, and preloading the resource roots covers all of them.
+// resource store reads from its header; preloading the resource roots covers every effect, and
+// the music is read when played and let go when another track takes over.
 #include <gtest/gtest.h>
 
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -48,7 +50,36 @@ TEST(ShippedClipsOnTheMixer, EachDecodesToTheLengthTheGameReadsAndPreloadingCove
         mixer->stop(id);
         mixer->update();
     }
-    EXPECT_EQ(mixer->mainThreadLoads(), 0u) << "a shipped clip the preload of the roots missed";
+    const auto music = std::count_if(sound::recipes().begin(), sound::recipes().end(), [](const auto& r) { return r.music; });
+    EXPECT_GT(music, 0);
+    EXPECT_EQ(mixer->mainThreadLoads(), std::size_t(music)) << "an effect the preload of the roots missed";
+}
+
+TEST(ShippedClipsOnTheMixer, AMusicTrackIsLetGoOnceAnotherTakesOver) {
+    auto mixer = platform::SdlMixerBackend::create();
+    ASSERT_NE(mixer, nullptr);
+    platform::Engine engine(platform::EngineOptions{1, std::string(ORCHARD_SOURCE_DIR) + "/assets", {ORCHARD_GENERATED_ASSET_DIR}});
+    std::vector<std::shared_ptr<const platform::AudioClip>> tracks;
+    for (const auto& r : sound::recipes())
+        if (r.music) tracks.push_back(engine.resources().clip(r.path));
+    ASSERT_GE(tracks.size(), 2u);
+    const platform::AudioClip& a = *tracks[0];
+    const platform::AudioClip& b = *tracks[1];
+
+    mixer->play(1, a, 1.f, true);
+    mixer->play(1, a, 1.f, true); // the same track again: still the one decoded copy
+    EXPECT_EQ(mixer->mainThreadLoads(), 1u);
+    mixer->play(1, b, 1.f, true);
+    EXPECT_EQ(mixer->mainThreadLoads(), 2u);
+    // Once the first track's fade has run out on the mixer's thread, it is freed...
+    for (int i = 0; i < 40; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        mixer->update();
+    }
+    ASSERT_GE(mixer->voiceChannel(1), 0);
+    mixer->play(1, a, 1.f, true); // ...so coming back to it reads it again
+    EXPECT_EQ(mixer->mainThreadLoads(), 3u);
+    EXPECT_NE(Mix_GetChunk(mixer->voiceChannel(1)), nullptr);
 }
 
 } // namespace
