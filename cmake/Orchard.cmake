@@ -10,17 +10,22 @@ function(orchard_library name)
   endif()
 endfunction()
 
-# orchard_test(NAME SOURCES a_test.cpp ... DEPS target ...)
-# A GoogleTest executable registered with CTest, one CTest entry per test case.
+# orchard_test(NAME SOURCES a_test.cpp ... DEPS target ... [ENV VAR=value])
+# A GoogleTest executable registered with CTest, one CTest entry per test case. ENV is one
+# variable set for each case (the discovery script cannot pass a list through).
 function(orchard_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "ENV" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE
     ORCHARD_TEST_ASSET_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
     ORCHARD_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  if(ARG_ENV)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ENVIRONMENT "${ARG_ENV}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  endif()
 endfunction()
 
 # orchard_bench(NAME SOURCES a_bench.cpp ... DEPS target ...)
@@ -30,3 +35,8 @@ function(orchard_bench name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
 endfunction()
+
+# Tests that draw with Mesa: its drivers keep allocations until exit (and are unloaded first, so
+# nothing names them), which LeakSanitizer would report as ours. Set per test because the
+# sanitizer preset's own ASAN_OPTIONS would override a default compiled into the test.
+set(ORCHARD_GL_TEST_ENV "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
