@@ -33,30 +33,6 @@ std::unique_ptr<platform::Component> makeAudioManager(platform::Object& object, 
     const std::string where = platform::cat(ctx.source(), ": M_AudioManager on '", object.name(), "'");
     auto m = std::make_unique<M_AudioManager>();
     if (!j.is_object()) return m;
-    std::pair<const char*, ClipPtr M_AudioManager::*> single[] = {
-        {"idleBgm", &M_AudioManager::idleBgm},
-        {"goldDurianBgm", &M_AudioManager::goldDurianBgm},
-        {"buttonClick", &M_AudioManager::buttonClick},
-        {"die", &M_AudioManager::die},
-        {"fail", &M_AudioManager::fail},
-        {"cutGoldDurian", &M_AudioManager::cutGoldDurian},
-        {"startGame", &M_AudioManager::startGame},
-        {"win", &M_AudioManager::win},
-        {"end", &M_AudioManager::end},
-        {"openShop", &M_AudioManager::openShop},
-        {"buySuccess", &M_AudioManager::buySuccess},
-        {"buyFail", &M_AudioManager::buyFail},
-        {"stone", &M_AudioManager::stone},
-        {"lightning", &M_AudioManager::lightning},
-        {"goldDurian_In", &M_AudioManager::goldDurian_In},
-        {"goldDurian_Start", &M_AudioManager::goldDurian_Start},
-        {"goldDurian_End", &M_AudioManager::goldDurian_End},
-        {"goldDurian_GetCoin", &M_AudioManager::goldDurian_GetCoin},
-        {"loadingEnd", &M_AudioManager::loadingEnd},
-        {"bomb", &M_AudioManager::bomb},
-        {"cutPotion", &M_AudioManager::cutPotion},
-        {"getSkin", &M_AudioManager::getSkin},
-    };
     std::pair<const char*, std::vector<ClipPtr> M_AudioManager::*> lists[] = {
         {"playBgms", &M_AudioManager::playBgms},
         {"cutFruits", &M_AudioManager::cutFruits},
@@ -73,7 +49,7 @@ std::unique_ptr<platform::Component> makeAudioManager(platform::Object& object, 
             continue;
         }
         bool known = false;
-        for (auto& [name, field] : single)
+        for (const auto& [name, field] : M_AudioManager::clipFields())
             if (key == name) {
                 (*m).*field = loadClip(v, where, key, ctx);
                 known = true;

@@ -10,6 +10,34 @@ using Tarnvale::Sdk::Base::LogSdk;
 
 M_AudioManager* M_AudioManager::ins = nullptr;
 
+std::span<const M_AudioManager::ClipField> M_AudioManager::clipFields() {
+    static constexpr ClipField fields[] = {
+        {"idleBgm", &M_AudioManager::idleBgm},
+        {"goldDurianBgm", &M_AudioManager::goldDurianBgm},
+        {"buttonClick", &M_AudioManager::buttonClick},
+        {"die", &M_AudioManager::die},
+        {"fail", &M_AudioManager::fail},
+        {"cutGoldDurian", &M_AudioManager::cutGoldDurian},
+        {"startGame", &M_AudioManager::startGame},
+        {"win", &M_AudioManager::win},
+        {"end", &M_AudioManager::end},
+        {"openShop", &M_AudioManager::openShop},
+        {"buySuccess", &M_AudioManager::buySuccess},
+        {"buyFail", &M_AudioManager::buyFail},
+        {"stone", &M_AudioManager::stone},
+        {"lightning", &M_AudioManager::lightning},
+        {"goldDurian_In", &M_AudioManager::goldDurian_In},
+        {"goldDurian_Start", &M_AudioManager::goldDurian_Start},
+        {"goldDurian_End", &M_AudioManager::goldDurian_End},
+        {"goldDurian_GetCoin", &M_AudioManager::goldDurian_GetCoin},
+        {"loadingEnd", &M_AudioManager::loadingEnd},
+        {"bomb", &M_AudioManager::bomb},
+        {"cutPotion", &M_AudioManager::cutPotion},
+        {"getSkin", &M_AudioManager::getSkin},
+    };
+    return fields;
+}
+
 M_AudioManager::M_AudioManager() { ins = this; }
 
 M_AudioManager::~M_AudioManager() {

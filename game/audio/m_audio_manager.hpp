@@ -2,6 +2,7 @@
 // The game's music and sound effects through one audio source: one music track on the source
 // itself, effects as one-shots over it. The source's volume is the game's single sound switch.
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "game/audio/audio_type.hpp"
@@ -55,6 +56,14 @@ public:
 
     // The effect clip of a type (null for the music types and for missing clips); CutFruit draws.
     ClipPtr effectClip(AUDIOTYPE audioType);
+
+    // The single-clip fields by their scene-data names (the lists are playBgms and cutFruits),
+    // for whatever reads or checks them by name.
+    struct ClipField {
+        const char* name;
+        ClipPtr M_AudioManager::*field;
+    };
+    static std::span<const ClipField> clipFields();
 
 protected:
     void awake() override;

@@ -260,32 +260,8 @@ TEST(ShippedAudioManager, EveryClipFieldNamesAGeneratedClip) {
     EXPECT_GT(m->volume, 0.f);
     EXPECT_LE(m->volume, 1.f);
 
-    const std::pair<const char*, ClipPtr M_AudioManager::*> single[] = {
-        {"idleBgm", &M_AudioManager::idleBgm},
-        {"goldDurianBgm", &M_AudioManager::goldDurianBgm},
-        {"buttonClick", &M_AudioManager::buttonClick},
-        {"die", &M_AudioManager::die},
-        {"fail", &M_AudioManager::fail},
-        {"cutGoldDurian", &M_AudioManager::cutGoldDurian},
-        {"startGame", &M_AudioManager::startGame},
-        {"win", &M_AudioManager::win},
-        {"end", &M_AudioManager::end},
-        {"openShop", &M_AudioManager::openShop},
-        {"buySuccess", &M_AudioManager::buySuccess},
-        {"buyFail", &M_AudioManager::buyFail},
-        {"stone", &M_AudioManager::stone},
-        {"lightning", &M_AudioManager::lightning},
-        {"goldDurian_In", &M_AudioManager::goldDurian_In},
-        {"goldDurian_Start", &M_AudioManager::goldDurian_Start},
-        {"goldDurian_End", &M_AudioManager::goldDurian_End},
-        {"goldDurian_GetCoin", &M_AudioManager::goldDurian_GetCoin},
-        {"loadingEnd", &M_AudioManager::loadingEnd},
-        {"bomb", &M_AudioManager::bomb},
-        {"cutPotion", &M_AudioManager::cutPotion},
-        {"getSkin", &M_AudioManager::getSkin},
-    };
     std::vector<std::pair<std::string, ClipPtr>> clips;
-    for (const auto& [name, field] : single) clips.emplace_back(name, (*m).*field);
+    for (const auto& [name, field] : M_AudioManager::clipFields()) clips.emplace_back(name, (*m).*field);
     ASSERT_GE(m->playBgms.size(), 2u);
     ASSERT_GE(m->cutFruits.size(), 2u);
     for (const auto& c : m->playBgms) clips.emplace_back("playBgms", c);
