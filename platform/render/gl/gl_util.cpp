@@ -205,13 +205,6 @@ bool RenderTarget::resize(int width, int height) {
 
 void RenderTarget::bind() const { glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_); }
 
-void RenderTarget::blitToWindow() const {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-}
-
 std::vector<std::uint8_t> RenderTarget::read() const {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
     auto px = readPixels(width_, height_);

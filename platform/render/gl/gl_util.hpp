@@ -96,8 +96,6 @@ public:
     bool resize(int width, int height);
     // Binds it for drawing and reading.
     void bind() const;
-    // Copies the picture into frame buffer 0 (the window), which stays bound for drawing.
-    void blitToWindow() const;
     // Its pixels as RGBA8, top row first.
     std::vector<std::uint8_t> read() const;
     int width() const { return width_; }
