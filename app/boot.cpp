@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "game/assembly/game_assembly.hpp"
+#include "app/assembly/game_assembly.hpp"
 #include "game/data/m_player_data.hpp"
 #include "game/manager/m_scene_manager.hpp"
 #include "platform/core/log.hpp"

@@ -13,20 +13,29 @@
 #include "screens/m_money_pieces_ui.hpp"
 #include "screens/m_tips_ui.hpp"
 #include "screens/screen_util.hpp"
+#include "screens/ui_views.hpp"
 
 using Tarnvale::Sdk::Base::LogSdk;
 
 M_UI* M_UI::ins = nullptr;
 
-M_UI::M_UI() { ins = this; }
-
-M_UI::~M_UI() {
-    if (ins == this) ins = nullptr;
+M_UI::M_UI() {
+    ins = this;
+    manager_views::install(&screens::uiViews());
 }
+
+M_UI::~M_UI() { leave(); }
 
 void M_UI::onDestroy() {
     coinTc.kill();
-    if (ins == this) ins = nullptr;
+    leave();
+}
+
+// The game reaches the screens only while a UI root is up.
+void M_UI::leave() {
+    if (ins != this) return;
+    ins = nullptr;
+    manager_views::uninstall(&screens::uiViews());
 }
 
 void M_UI::start() {

@@ -70,4 +70,7 @@ public:
 protected:
     void start() override;
     void onDestroy() override;
+
+private:
+    void leave();
 };

@@ -12,14 +12,14 @@
 
 #include "platform/core/log.hpp"
 #include "platform/crypto/crypto.hpp"
-#include "reward_sdk/common/common_util.hpp"
+#include "platform/crypto/package_cipher.hpp"
 #include "server/reward_store.hpp"
 
 namespace reward_server {
 
 using platform::cat;
 using platform::Log;
-using Tarnvale::Common::CommonUtil;
+namespace package = platform::crypto::package;
 using Json = nlohmann::ordered_json;
 
 namespace {
@@ -152,14 +152,14 @@ std::string utcDateTime(std::int64_t seconds) {
 struct RewardServer::Impl {
     RewardServer& owner;
     std::string key;
-    CommonUtil::Vector iv{};
+    package::Vector iv{};
     std::vector<SeedEntry> seeds[2];
     RankingCache rankings[2];
     std::atomic<std::uint64_t> withdrawalGeneration{0};
 
     explicit Impl(RewardServer& o) : owner(o) {}
 
-    std::string seal(std::string_view plain) const { return CommonUtil::EncryptBody(plain, key, iv); }
+    std::string seal(std::string_view plain) const { return package::sealBody(plain, key, iv); }
 
     void loadSeeds() {
         Json doc = Json::parse(builtInDefault("ranking_seed.json"), nullptr, false);
@@ -241,7 +241,7 @@ struct RewardServer::Impl {
             reject(req, res, "empty body");
             return std::nullopt;
         }
-        auto text = CommonUtil::DecryptBody(req.body, key);
+        auto text = package::openBody(req.body, key);
         if (!text) {
             reject(req, res, "body is not in the package cipher");
             return std::nullopt;
@@ -480,7 +480,7 @@ std::string RewardServer::baseUrl() const {
 
 bool RewardServer::bind() {
     if (http_) return port_ > 0;
-    auto iv = CommonUtil::ParseVectorHex(options_.packageIvHex);
+    auto iv = package::parseVectorHex(options_.packageIvHex);
     if (!iv) {
         Log::error("reward server: setting 'reward_package_iv' is not 32 hexadecimal digits");
         return false;
@@ -490,7 +490,7 @@ bool RewardServer::bind() {
         return false;
     }
     impl_->iv = *iv;
-    impl_->key = CommonUtil::CommonKey(options_.packageId, options_.releaseKey);
+    impl_->key = package::commonKey(options_.packageId, options_.releaseKey);
     impl_->loadSeeds();
 
     std::error_code ec;

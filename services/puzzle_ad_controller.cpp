@@ -3,11 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "game/data/m_player_data.hpp"
-#include "game/manager/m_scene_manager.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/timers.hpp"
 #include "reward_sdk/base/log_sdk.hpp"
+#include "services/game_bridge.hpp"
 #include "services/m_sdk.hpp"
 
 using Tarnvale::Sdk::Base::LogSdk;
@@ -93,15 +92,12 @@ void PuzzleAdController::onInterstitialAdClosedEvent() {
     interstitialReady = false;
     loadInterstitial();
     ++interstitialAdTimes;
-    auto* manager = M_SceneManager::ins;
+    auto* game = services::gameBridge();
     if (interstitialAdTimes >= 2) {
         interstitialAdTimes = 0;
-        if (manager) manager->CurrentRewardLevelEntranceProbability = M_SceneManager::RewardLevelEntranceProbabilityMax;
+        if (game) game->raiseRewardLevelEntrance();
     }
-    if (manager) {
-        manager->interstitialProgress = 0.f;
-        manager->failLevelCount_AD = 0;
-    }
+    if (game) game->interstitialClosed();
 }
 
 void PuzzleAdController::ShowRewardVideoAd(const std::string& placement, const std::string& /*adUnitId*/) {
@@ -123,12 +119,10 @@ void PuzzleAdController::ShowRewardVideoAd(const std::string& placement, const s
             });
         }
         onRewardVideoComplete.invoke(from);
-        if (auto* manager = M_SceneManager::ins)
-            manager->CurrentRewardLevelEntranceProbability = M_SceneManager::RewardLevelEntranceProbabilityMax;
+        auto* game = services::gameBridge();
+        if (game) game->raiseRewardLevelEntrance();
         if (!from.empty()) {
-            const bool reward = M_SceneManager::ins && M_SceneManager::ins->isRewardLevel;
-            const std::string level =
-                reward ? std::string("RewardLevel") : std::to_string(game::M_PlayerData::getInstance().level);
+            const std::string level = game ? game->levelForEvents() : std::string();
             M_SDK::EventLog(from, M_SDK::Attributes{{"level", level}, {"Result", "Success"}});
         }
     }

@@ -12,8 +12,8 @@
 #include <sstream>
 
 #include "app/boot.hpp"
-#include "game/autoplay/autoplay_bot.hpp"
-#include "game/autoplay/level_runner.hpp"
+#include "app/autoplay/autoplay_bot.hpp"
+#include "app/autoplay/level_runner.hpp"
 #include "game/data/m_player_data.hpp"
 #include "game/manager/m_scene_manager.hpp"
 #include "platform/core/engine.hpp"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/boot.hpp"
-#include "game/autoplay/autoplay_bot.hpp"
+#include "app/autoplay/autoplay_bot.hpp"
 #include "game/data/m_player_data.hpp"
 #include "game/manager/m_scene_manager.hpp"
 #include "platform/core/engine.hpp"

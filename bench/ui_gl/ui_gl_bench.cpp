@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "app/boot.hpp"
-#include "game/autoplay/autoplay_bot.hpp"
+#include "app/autoplay/autoplay_bot.hpp"
 #include "game/manager/m_scene_manager.hpp"
-#include "game/script/scenario_runner.hpp"
+#include "app/script/scenario_runner.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/object.hpp"

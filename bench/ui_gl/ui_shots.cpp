@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "app/boot.hpp"
-#include "game/autoplay/autoplay_bot.hpp"
-#include "game/script/scenario_runner.hpp"
+#include "app/autoplay/autoplay_bot.hpp"
+#include "app/script/scenario_runner.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/resources.hpp"
 #include "platform/core/log.hpp"

@@ -8,6 +8,7 @@
 #include "game/data/level_rules.hpp"
 #include "game/data/m_player_data.hpp"
 #include "game/data/tables.hpp"
+#include "game/manager/manager_bridge.hpp"
 #include "game/manager/manager_views.hpp"
 #include "game/obstacles/m_obstacle.hpp"
 #include "game/player/m_player_controller.hpp"
@@ -85,12 +86,22 @@ void destroyChildren(Object& parent) {
 } // namespace
 
 M_SceneManager::M_SceneManager() {
-    ins = this;
+    enter();
     today = [] { return M_Obstacle::todayShortDate(); };
 }
 
-M_SceneManager::~M_SceneManager() {
-    if (ins == this) ins = nullptr;
+M_SceneManager::~M_SceneManager() { leave(); }
+
+// The services reach the run through the bridge while a manager is up.
+void M_SceneManager::enter() {
+    ins = this;
+    services::InstallGameBridge(&game::managerBridge());
+}
+
+void M_SceneManager::leave() {
+    if (ins != this) return;
+    ins = nullptr;
+    services::UninstallGameBridge(&game::managerBridge());
 }
 
 void M_SceneManager::BindPreferences(platform::PreferenceStore* store) { gPreferences = store; }
@@ -98,7 +109,7 @@ void M_SceneManager::BindPreferences(platform::PreferenceStore* store) { gPrefer
 // --- creation and the first frame ---------------------------------------------------------------
 
 void M_SceneManager::awake() {
-    ins = this;
+    enter();
     if (manager_views::hasRoot()) manager_views::loadingShow();
     engine().targetFrameRate(60);
     chunksCache.clear();
@@ -176,7 +187,7 @@ void M_SceneManager::onDestroy() {
     auto& timers = engine().timers();
     for (auto id : {playDurationTimer_, fristPlayTimer_, playTimer_, unloadTimer_})
         if (id) timers.cancel(id);
-    if (ins == this) ins = nullptr;
+    leave();
 }
 
 // --- the state machine ----------------------------------------------------------------------------

@@ -187,6 +187,8 @@ protected:
     void onDestroy() override;
 
 private:
+    void enter();
+    void leave();
     void enterIdle();
     void enterPlay();
     void enterWinner();

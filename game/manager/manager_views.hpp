@@ -1,13 +1,38 @@
 #pragma once
-// The screens the state machine shows and hides, reached through the UI root. Kept in one unit
-// so the entry work reads as a list of screens, and so a scene without a UI root (tools, tests of
-// the track alone) simply has nothing to show.
+// The screens the state machine shows and hides. The game cannot see the screens: the UI root
+// installs its views here while it exists, and every call from the run to a screen goes through
+// this one unit, so the entry work reads as a list of screens, and a scene without a UI root
+// (tools, tests of the track alone) simply has nothing to show.
 namespace manager_views {
 
 enum class View {
     idleUI, playUI, endUI, reviveUI, guideUI, levelProgressUI, moneyPiecesUI, taskUI,
     appraiseUI, prizeDrawUI, freeSkinUI, goldDurianUI, loadingUI, Coin,
 };
+
+// What the screens side provides.
+class Views {
+public:
+    virtual ~Views() = default;
+    virtual void show(View view, bool on) = 0;
+    virtual bool active(View view) const = 0;
+    virtual void loadingShow() = 0;
+    virtual void updateCoin() = 0;
+    virtual void updateMoneyPieces() = 0;
+    virtual void moneyPiecesShow(bool on) = 0;
+    virtual void moneyPiecesEnterRewardLevelAni() = 0;
+    virtual void playUpdateMoney() = 0;
+    virtual void playUpdateCoin() = 0;
+    virtual void guideShowSkip(bool on) = 0;
+    virtual void refreshPotion() = 0;
+    virtual void levelProgressRampage() = 0;
+    virtual void goldDurianShow(bool on) = 0;
+    virtual void goldDurianIconAni() = 0;
+};
+
+// Null removes them; removing views that are not the installed ones does nothing.
+void install(Views* views);
+void uninstall(Views* views);
 
 bool hasRoot();
 void show(View view, bool on);
@@ -22,6 +47,7 @@ void playUpdateMoney();
 void playUpdateCoin();
 void guideShowSkip(bool on);
 void refreshPotion();
+void levelProgressRampage();
 void goldDurianShow(bool on);
 void goldDurianIconAni();
 

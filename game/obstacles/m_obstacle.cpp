@@ -6,6 +6,7 @@
 
 #include "game/audio/m_audio_manager.hpp"
 #include "game/manager/m_scene_manager.hpp"
+#include "game/manager/manager_views.hpp"
 #include "game/data/m_player_data.hpp"
 #include "game/player/m_player_controller.hpp"
 #include "platform/core/engine.hpp"
@@ -20,8 +21,6 @@
 #include "platform/physics/rigidbody.hpp"
 #include "platform/render/renderer.hpp"
 #include "reward_sdk/base/log_sdk.hpp"
-#include "screens/m_money_pieces_ui.hpp"
-#include "screens/m_ui.hpp"
 #include "services/m_sdk.hpp"
 
 using Tarnvale::Sdk::Base::LogSdk;
@@ -264,7 +263,7 @@ void M_Obstacle::react(platform::Object& other) {
         play(AUDIOTYPE::CutGoldDurian);
         if (m) m->addMoneyPiecesForLevel(1);
         o.setActive(false);
-        if (M_UI::ins && M_UI::ins->moneyPiecesUI) M_UI::ins->moneyPiecesUI->Show(true);
+        manager_views::moneyPiecesShow(true);
     } else if (t == OBSTACLETYPE::Potion) {
         play(AUDIOTYPE::CutPotion);
         if (m) m->addPotionForLevel(kPotionValue);

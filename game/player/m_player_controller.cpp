@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/manager/m_scene_manager.hpp"
+#include "game/manager/manager_views.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/object.hpp"
 #include "platform/core/timers.hpp"
@@ -13,8 +14,6 @@
 #include "platform/ui/graphics.hpp"
 #include "platform/ui/ui_system.hpp"
 #include "reward_sdk/base/log_sdk.hpp"
-#include "screens/m_level_progress_ui.hpp"
-#include "screens/m_ui.hpp"
 
 using Tarnvale::Sdk::Base::LogSdk;
 
@@ -343,7 +342,7 @@ void M_Player_Controller::Rampage(bool on) {
     rampage = on;
     if (on) {
         // The potion gauge runs its half: it drains over the rampage and switches it off again.
-        if (M_UI::ins && M_UI::ins->levelProgressUI) M_UI::ins->levelProgressUI->Rampage();
+        manager_views::levelProgressRampage();
         showParticleSystem(true, systemsUnder("InvincibleFx"));
     } else {
         showParticleSystem(false, systemsUnder("InvincibleFx"));

@@ -1,6 +1,6 @@
 #pragma once
-// The package cipher: how request and answer bodies travel between the reward SDK and the reward
-// server. Both sides link this unit, so the wire form has exactly one definition.
+// The SDK's face of the package cipher (platform/crypto/package_cipher.hpp has the one definition
+// of the wire form, which the reward server shares), with the process-wide vector set at start.
 //
 // Wire form of a body: Base64( vector[16] || AES-CFB128( zero-pad16( UTF-8 text ) ) ), where the
 // key is the UTF-8 bytes of the key text (the SDK uses a 32-character MD5 digest, so AES-256) and
@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/crypto/crypto.hpp"
+#include "platform/crypto/package_cipher.hpp"
 
 namespace platform {
 class Settings;
@@ -28,9 +28,9 @@ using ByteView = platform::crypto::ByteView;
 
 class CommonUtil {
 public:
-    static constexpr std::size_t BlockSize = 16;
-    static constexpr std::size_t VectorSize = 16;
-    using Vector = std::array<std::uint8_t, VectorSize>;
+    static constexpr std::size_t BlockSize = platform::crypto::package::BlockSize;
+    static constexpr std::size_t VectorSize = platform::crypto::package::VectorSize;
+    using Vector = platform::crypto::package::Vector;
 
     // The process-wide vector used by the overloads without an explicit one. Set it once at start,
     // before any other thread encrypts. False (and nothing changes) unless exactly 16 bytes.

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "app/boot.hpp"
-#include "game/autoplay/autoplay_bot.hpp"
-#include "game/autoplay/level_runner.hpp"
+#include "app/autoplay/autoplay_bot.hpp"
+#include "app/autoplay/level_runner.hpp"
 #include "game/manager/m_scene_manager.hpp"
-#include "game/script/scenario_runner.hpp"
+#include "app/script/scenario_runner.hpp"
 
 namespace e2e {
 

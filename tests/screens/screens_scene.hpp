@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "game/assembly/game_assembly.hpp"
+#include "app/assembly/game_assembly.hpp"
 #include "game/data/m_player_data.hpp"
 #include "game/manager/m_scene_manager.hpp"
 #include "platform/core/engine.hpp"

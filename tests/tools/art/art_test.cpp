@@ -16,9 +16,7 @@
 
 #include "tools/art/art.hpp"
 
-#if ORCHARD_ART_HAS_PAINTER
 #include "platform/ui/gl/sprite_borders.hpp"
-#endif
 
 namespace {
 
@@ -174,7 +172,6 @@ TEST(ArtPictures, LayoutImagesAreSlicedExactlyWhenTheirPictureHasABorder) {
     EXPECT_GT(checked, 50);
 }
 
-#if ORCHARD_ART_HAS_PAINTER
 TEST(ArtPictures, BordersFileReadsBackThroughThePaintersParser) {
     const auto pictures = art::uiPictures(font());
     std::string error;
@@ -195,7 +192,6 @@ TEST(ArtPictures, BordersFileReadsBackThroughThePaintersParser) {
     }
     EXPECT_EQ(borders.size(), std::size_t(sliced));
 }
-#endif
 
 // The money-pieces badge fills by quarters: each piece adds about the same green area, and the
 // pictures are told apart by the count, not swapped.

@@ -1,4 +1,4 @@
-#include "game/autoplay/press_table.hpp"
+#include "app/autoplay/press_table.hpp"
 
 #include "platform/core/object.hpp"
 #include "screens/press_targets.hpp"

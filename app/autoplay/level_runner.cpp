@@ -1,10 +1,10 @@
-#include "game/autoplay/level_runner.hpp"
+#include "app/autoplay/level_runner.hpp"
 
 #include <ostream>
 
 #include <nlohmann/json.hpp>
 
-#include "game/autoplay/autoplay_bot.hpp"
+#include "app/autoplay/autoplay_bot.hpp"
 #include "game/data/m_player_data.hpp"
 #include "game/manager/m_scene_manager.hpp"
 #include "platform/core/engine.hpp"

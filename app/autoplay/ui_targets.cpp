@@ -1,10 +1,10 @@
-#include "game/autoplay/ui_targets.hpp"
+#include "app/autoplay/ui_targets.hpp"
 
 #include <algorithm>
 #include <functional>
 #include <map>
 
-#include "game/autoplay/press_table.hpp"
+#include "app/autoplay/press_table.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/object.hpp"
 #include "platform/ui/controls.hpp"

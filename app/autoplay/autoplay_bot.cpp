@@ -1,10 +1,10 @@
-#include "game/autoplay/autoplay_bot.hpp"
+#include "app/autoplay/autoplay_bot.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "game/autoplay/ui_targets.hpp"
+#include "app/autoplay/ui_targets.hpp"
 #include "game/manager/m_scene_manager.hpp"
 #include "game/player/m_player_controller.hpp"
 #include "platform/core/engine.hpp"

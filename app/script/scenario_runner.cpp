@@ -1,4 +1,4 @@
-#include "game/script/scenario_runner.hpp"
+#include "app/script/scenario_runner.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "game/autoplay/autoplay_bot.hpp"
-#include "game/autoplay/ui_targets.hpp"
+#include "app/autoplay/autoplay_bot.hpp"
+#include "app/autoplay/ui_targets.hpp"
 #include "game/data/m_player_data.hpp"
 #include "game/manager/m_scene_manager.hpp"
 #include "game/manager/manager_views.hpp"

@@ -8,7 +8,7 @@
 
 #include "game/data/m_player_data.hpp"
 #include "game/player/m_player_controller.hpp"
-#include "game/script/scenario_runner.hpp"
+#include "app/script/scenario_runner.hpp"
 #include "tests/e2e_game/game_fixture.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "game/assembly/game_assembly.hpp"
+#include "app/assembly/game_assembly.hpp"
 
 #include <nlohmann/json.hpp>
 

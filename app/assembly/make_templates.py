@@ -6,10 +6,10 @@ and the world part of the game scene (camera, light, player, game manager).
 The output is plain JSON and is committed, so a change to a model shows up as a readable diff and
 the game needs no generator at build time. The models are built from the renderer's primitives
 (cube, sphere, cylinder, capsule, cone, quad, plane) with flat colours; decal textures are named
-after their tint ("#RRGGBB_name") and drawn at build time by game/assembly/make_textures.cpp.
+after their tint ("#RRGGBB_name") and drawn at build time by app/assembly/make_textures.cpp.
 
-    python3 game/assembly/make_templates.py            # writes assets/
-    python3 game/assembly/make_templates.py --check    # fails when assets/ differ from the output
+    python3 app/assembly/make_templates.py            # writes assets/
+    python3 app/assembly/make_templates.py --check    # fails when assets/ differ from the output
 
 Standard library only.
 """
