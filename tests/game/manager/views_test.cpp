@@ -17,6 +17,7 @@
 #include "screens/m_task_ui.hpp"
 #include "screens/m_ui.hpp"
 #include "screens/prize_draw_ui.hpp"
+#include "game/manager/manager_views.hpp"
 #include "services/money_ui_bridge.hpp"
 #include "tests/game/manager/manager_scene.hpp"
 
@@ -171,6 +172,27 @@ TEST_F(Views, TheGoldDurianIconFollowsTheSavedFlagAtStart) {
     data().canShowGoldDurianIcon = true;
     bootAt(2);
     EXPECT_TRUE(shown(ui->goldDurianUI));
+}
+
+} // namespace
+
+namespace {
+
+// The game sees the screens only while a UI root is up: once it is gone, the run carries on and
+// shows nothing (no call reaches a destroyed screen).
+TEST_F(Views, AUiRootThatGoesTakesItsViewsWithIt) {
+    bootAt(2);
+    ASSERT_TRUE(manager_views::hasRoot());
+    engine->destroy(&ui->object());
+    step();
+    EXPECT_FALSE(manager_views::hasRoot());
+    EXPECT_FALSE(manager_views::active(manager_views::View::idleUI));
+    manager->GameState(GAMESTATE::PLAY);
+    manager->GameState(GAMESTATE::REVIVE);
+    stepSeconds(1.2f);
+    manager->GameState(GAMESTATE::FAIL);
+    manager->GameState(GAMESTATE::IDLE);
+    EXPECT_EQ(manager->GameState(), GAMESTATE::IDLE);
 }
 
 } // namespace
