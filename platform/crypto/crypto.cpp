@@ -144,6 +144,23 @@ Bytes digest(const EVP_MD* md, ByteView data) {
 
 } // namespace
 
+std::optional<Bytes> fromHex(std::string_view hex) {
+    auto digit = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    if (hex.size() % 2) return std::nullopt;
+    Bytes out(hex.size() / 2);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const int hi = digit(hex[2 * i]), lo = digit(hex[2 * i + 1]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out[i] = std::uint8_t(hi * 16 + lo);
+    }
+    return out;
+}
+
 std::string toHex(ByteView bytes) {
     static const char digits[] = "0123456789abcdef";
     std::string out;

@@ -30,6 +30,8 @@ inline std::string toString(ByteView bytes) {
 
 // Lower-case hexadecimal, two digits per byte.
 std::string toHex(ByteView bytes);
+// Two hexadecimal digits (either case) per byte; nullopt for an odd length or any other character.
+std::optional<Bytes> fromHex(std::string_view hex);
 
 // Standard alphabet with "=" padding, no line breaks.
 std::string base64Encode(ByteView bytes);

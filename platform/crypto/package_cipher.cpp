@@ -1,14 +1,9 @@
 #include "platform/crypto/package_cipher.hpp"
 
+#include <algorithm>
+
 namespace platform::crypto::package {
 namespace {
-
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 bool isSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -16,12 +11,10 @@ bool isSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 std::optional<Vector> parseVectorHex(std::string_view hex) {
     if (hex.size() != VectorSize * 2) return std::nullopt;
+    auto bytes = fromHex(hex);
+    if (!bytes) return std::nullopt;
     Vector out{};
-    for (std::size_t i = 0; i < VectorSize; ++i) {
-        int hi = hexDigit(hex[2 * i]), lo = hexDigit(hex[2 * i + 1]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        out[i] = std::uint8_t(hi * 16 + lo);
-    }
+    std::copy(bytes->begin(), bytes->end(), out.begin());
     return out;
 }
 

@@ -360,3 +360,15 @@ TEST(Random, GivesTheRequestedCountAndDiffers) {
     EXPECT_EQ(a.size(), 32u);
     EXPECT_NE(a, b);
 }
+
+TEST(Hex, RoundTripsAndRejectsWhatIsNotHex) {
+    const Bytes all = [] {
+        Bytes b(256);
+        for (int i = 0; i < 256; ++i) b[std::size_t(i)] = std::uint8_t(i);
+        return b;
+    }();
+    EXPECT_EQ(pc::fromHex(pc::toHex(all)), all);
+    EXPECT_EQ(pc::fromHex("0aFf"), (Bytes{0x0a, 0xff}));
+    EXPECT_EQ(pc::fromHex(""), Bytes{});
+    for (const char* bad : {"0", "0g", "zz", " 0a", "0a\n", "0x0a"}) EXPECT_FALSE(pc::fromHex(bad)) << bad;
+}
