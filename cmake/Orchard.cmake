@@ -34,6 +34,7 @@ function(orchard_bench name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  set_property(GLOBAL APPEND PROPERTY ORCHARD_BENCHES ${name})
 endfunction()
 
 # Tests that draw with Mesa: its drivers keep allocations until exit (and are unloaded first, so
