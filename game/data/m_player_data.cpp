@@ -44,6 +44,18 @@ void keepAside(platform::PreferenceStore& s, const std::string& text, std::strin
     platform::Log::error(cat("PlayerData: stored record ", why, "; its text is kept under \"", key, "\""));
 }
 
+// The last good copy; null when there is none or it is not a record. One that cannot be read
+// whole is kept aside too, since the next save writes over it.
+std::unique_ptr<M_PlayerData> lastGood(platform::PreferenceStore& s) {
+    if (!s.hasKey(M_PlayerData::lastGoodKey)) return nullptr;
+    const std::string text = s.getString(M_PlayerData::lastGoodKey);
+    bool damaged = false;
+    auto good = M_PlayerData::fromJson(text, &damaged);
+    if (good && !damaged) return good;
+    keepAside(s, text, "(the last good copy) cannot be read whole");
+    return good;
+}
+
 } // namespace
 
 void M_PlayerData::Bind(platform::PreferenceStore& s) {
@@ -80,31 +92,38 @@ std::unique_ptr<M_PlayerData> M_PlayerData::load(platform::PreferenceStore& s) {
         auto loaded = fromJson(text, &damaged);
         if (loaded && !damaged) return loaded;
         if (loaded) {
-            // Readable with some fields of the wrong kind: those fields were lost already, the
-            // others are the player's latest progress. Keep the original text for a look later.
-            keepAside(s, text, "has fields of the wrong kind (they are back at their defaults)");
+            // Readable with some fields of the wrong kind: the others are the player's latest
+            // progress; the damaged ones come from the last good copy. The text is kept for a look.
+            keepAside(s, text, "has fields of the wrong kind");
+            auto good = lastGood(s);
+            platform::Log::warning(good ? "PlayerData: the fields of the wrong kind are taken from the last good save"
+                                        : "PlayerData: the fields of the wrong kind are back at their defaults");
             recovered = true;
-            return loaded;
+            return fromJson(text, nullptr, good.get());
         }
         keepAside(s, text, "cannot be read");
-    }
-    if (s.hasKey(lastGoodKey)) {
-        if (auto good = fromJson(s.getString(lastGoodKey))) {
+        if (auto good = lastGood(s)) {
             platform::Log::warning("PlayerData: progress restored from the last good save");
             recovered = true;
             return good;
         }
-        platform::Log::error("PlayerData: the last good save cannot be read either; starting afresh");
-    } else if (s.hasKey(storeKey)) {
-        platform::Log::error("PlayerData: no earlier good save to fall back on; starting afresh");
+        platform::Log::error(s.hasKey(lastGoodKey) ? "PlayerData: the last good save cannot be read either; starting afresh"
+                                                   : "PlayerData: no earlier good save to fall back on; starting afresh");
+        return nullptr;
+    }
+    if (auto good = lastGood(s)) {
+        platform::Log::warning("PlayerData: progress restored from the last good save");
+        recovered = true;
+        return good;
     }
     return nullptr;
 }
 
 void M_PlayerData::save() {
     if (!record) {
-        record = std::make_unique<M_PlayerData>();
-        ins = record.get();
+        // Nothing read yet: what is stored comes first, or this save would put defaults over it.
+        getInstance();
+        return; // getInstance wrote the record when it had to; otherwise the store already holds it
     }
     const std::string text = record->toJson();
     LogSdk::Log("Save PlayerDataJson:", text);
@@ -142,7 +161,7 @@ std::string M_PlayerData::toJson() const {
     return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-std::unique_ptr<M_PlayerData> M_PlayerData::fromJson(std::string_view text, bool* damaged) {
+std::unique_ptr<M_PlayerData> M_PlayerData::fromJson(std::string_view text, bool* damaged, const M_PlayerData* base) {
     detail::json doc;
     try {
         doc = detail::json::parse(text.begin(), text.end());
@@ -156,7 +175,7 @@ std::unique_ptr<M_PlayerData> M_PlayerData::fromJson(std::string_view text, bool
     }
     std::vector<std::string> notes;
     Fields f(doc, "PlayerData", &notes);
-    auto r = std::make_unique<M_PlayerData>();
+    auto r = base ? std::make_unique<M_PlayerData>(*base) : std::make_unique<M_PlayerData>();
     f.integer("coin", r->coin);
     f.integer("moneyPieces", r->moneyPieces);
     f.integer("getSkinNumByDraw", r->getSkinNumByDraw);

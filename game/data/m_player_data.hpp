@@ -4,7 +4,9 @@
 //
 // A stored record we cannot read never costs the player their progress: its text is kept aside
 // under "PlayerData.unreadable" (numbered when that is taken), the copy that every good save also
-// writes under "PlayerData.lastGood" is used instead, and only without one do we start afresh.
+// writes under "PlayerData.lastGood" is used instead, and only without one do we start afresh. A
+// record with a field of the wrong kind keeps its readable fields and takes that one from the last
+// good copy.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,14 +61,17 @@ public:
 
     // Loads (or creates and stores) the record on first use; the same object afterwards.
     static M_PlayerData& getInstance();
-    // Writes the whole record (a new default one when none exists yet).
+    // Writes the whole record; before any read it loads the stored one first, so a save never
+    // puts a default record over stored progress.
     static void save();
 
     // One line, no spaces, keys in field order.
     std::string toJson() const;
     // Null when the text is not a JSON object. Fields missing from the text, or of the wrong kind,
-    // keep their defaults; `damaged` (when given) is set when any field was of the wrong kind.
-    static std::unique_ptr<M_PlayerData> fromJson(std::string_view text, bool* damaged = nullptr);
+    // keep the values of `base` (the defaults without one); `damaged` (when given) is set when any
+    // field was of the wrong kind.
+    static std::unique_ptr<M_PlayerData> fromJson(std::string_view text, bool* damaged = nullptr,
+                                                  const M_PlayerData* base = nullptr);
 
 private:
     static std::unique_ptr<M_PlayerData> load(platform::PreferenceStore& store);

@@ -114,6 +114,24 @@ TEST_F(PlayerDataTest, SaveBeforeAnyReadStoresDefaults) {
     EXPECT_NE(M_PlayerData::ins, nullptr);
 }
 
+// A save that comes before anything read the record must not put defaults over the progress
+// stored, nor over its last good copy.
+TEST_F(PlayerDataTest, ASaveBeforeAnyReadKeepsTheStoredProgress) {
+    const std::string progress = R"({"coin":5000,"level":40})";
+    store.setString("PlayerData", progress);
+    store.setString("PlayerData.lastGood", progress);
+    M_PlayerData::save();
+    M_PlayerData::getInstance().keyNum = 1;
+    M_PlayerData::save();
+    for (const char* key : {"PlayerData", "PlayerData.lastGood"}) {
+        auto stored = M_PlayerData::fromJson(store.getString(key));
+        ASSERT_TRUE(stored) << key;
+        EXPECT_EQ(stored->coin, 5000) << key;
+        EXPECT_EQ(stored->level, 40) << key;
+        EXPECT_EQ(stored->keyNum, 1) << key;
+    }
+}
+
 // The player's progress outlives a record that cannot be read.
 TEST_F(PlayerDataTest, UnreadableRecordKeepsProgress) {
     const std::string good = R"({"coin":900,"level":17,"haveSkinId":[0,5],"selectSkinId":5})";
@@ -178,6 +196,40 @@ TEST_F(PlayerDataTest, FieldsOfTheWrongKindLoseOnlyThemselves) {
     EXPECT_TRUE(p.openVoice);
     EXPECT_EQ(store.getString("PlayerData.unreadable"), stored);
     EXPECT_TRUE(LogCapture::has({"PlayerData", "'coin'"}));
+}
+
+// A field of the wrong kind is taken from the last good copy (where that one is readable too);
+// every readable field keeps the latest value, and the copy is never replaced by defaults.
+TEST_F(PlayerDataTest, AFieldOfTheWrongKindComesFromTheLastGoodCopy) {
+    struct Case {
+        const char* name;
+        const char* lastGood; // null: none stored
+        int coin;             // what the damaged field becomes
+    };
+    const Case cases[] = {
+        {"a readable copy", R"({"coin":77,"level":6,"keyNum":2})", 77},
+        {"a copy with the same field damaged", R"({"coin":[1],"level":6})", 0},
+        {"a copy that is not a record", "[]", 0},
+        {"no copy", nullptr, 0},
+    };
+    const std::string stored = R"({"coin":"77","level":7,"keyNum":3})";
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        store.deleteAll();
+        if (tc.lastGood) store.setString("PlayerData.lastGood", tc.lastGood);
+        store.setString("PlayerData", stored);
+        LogCapture::clear();
+        auto& p = reopen();
+        EXPECT_EQ(p.coin, tc.coin);
+        EXPECT_EQ(p.level, 7);
+        EXPECT_EQ(p.keyNum, 3);
+        EXPECT_EQ(store.getString("PlayerData.unreadable"), stored);
+        EXPECT_TRUE(LogCapture::has({"PlayerData", "'coin'"}));
+        auto copy = M_PlayerData::fromJson(store.getString("PlayerData.lastGood"));
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(copy->coin, tc.coin);
+        EXPECT_EQ(copy->level, 7);
+    }
 }
 
 TEST_F(PlayerDataTest, MissingRecordComesBackFromTheLastGoodCopy) {
