@@ -15,6 +15,7 @@
 #include "platform/core/object.hpp"
 #include "platform/core/random.hpp"
 #include "platform/core/resources.hpp"
+#include "platform/core/text_format.hpp"
 #include "platform/physics/colliders.hpp"
 #include "platform/physics/mesh_shatter.hpp"
 #include "platform/physics/rigidbody.hpp"
@@ -86,7 +87,7 @@ void destroyChildren(Object& parent) {
 
 M_SceneManager::M_SceneManager() {
     ins = this;
-    today = [] { return M_Obstacle::todayShortDate(); };
+    today = [] { return platform::shortDateText(platform::localToday()); };
 }
 
 M_SceneManager::~M_SceneManager() {
