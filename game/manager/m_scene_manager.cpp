@@ -503,9 +503,10 @@ void M_SceneManager::Vibrate(long time) {
     if (M_PlayerData::getInstance().openVibrate) M_VibrationManager::instance().Vibrate(time);
 }
 
-int M_SceneManager::GetRewardLevelTargetCount() const {
-    // Integer percent keeps the truncation exact: 10 money needs 7, not 10 - trunc(3.0000000001).
-    return currentRewardLevelMoneyCount - currentRewardLevelMoneyCount * rewardLevelLostPercentage / 100;
+int M_SceneManager::RewardLevelTarget(int moneyPlaced) {
+    // In whole numbers the truncation is exact for every count; a float product drops one from
+    // 3,495,263 pieces on, and a 32-bit one overflows past 71 million.
+    return int(moneyPlaced - std::int64_t(moneyPlaced) * rewardLevelLostPercentage / 100);
 }
 
 const game::M_TaskItem* M_SceneManager::GetCurrentTask() {
