@@ -8,6 +8,7 @@
 #include "game/manager/m_scene_manager.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/object.hpp"
+#include "platform/core/text_format.hpp"
 #include "platform/core/timers.hpp"
 #include "platform/core/tween_object.hpp"
 #include "platform/ui/controls.hpp"
@@ -223,7 +224,7 @@ void M_EndUI::InitRewardLevelUI() {
     } else {
         const int cents = screens::viceModelRewardValue(2);
         screens::setText(txt_levelCoin,
-                         counted + "\r\n\r\n+$" + screens::formatMoney(float(cents) / 100.0f));
+                         counted + "\r\n\r\n+$" + platform::formatN2(float(cents) / 100.0f));
     }
     screens::setActive(child(btn_No, "BG"), false);
     if (platform::Object* label = child(btn_No, "Text")) {

@@ -9,10 +9,6 @@
 #include "platform/ui/ui_tweens.hpp"
 #include "screens/screen_util.hpp"
 
-int M_PlayUI::RewardLevelTarget(int moneyPlaced) {
-    return moneyPlaced - int(float(moneyPlaced) * (float(M_SceneManager::rewardLevelLostPercentage) / 100.f));
-}
-
 void M_PlayUI::OnShown() {
     if (txt_coin) OldCoinPos = platform::RectTransform::of(txt_coin->object()).anchoredPosition3D();
 }
@@ -27,7 +23,7 @@ void M_PlayUI::updateMoney() {
     M_SceneManager* m = screens::manager();
     if (m && m->isRewardLevel)
         screens::setText(txt_coin, std::to_string(m->levelMoney) + "/" +
-                                       std::to_string(RewardLevelTarget(m->currentRewardLevelMoneyCount)));
+                                       std::to_string(m->GetRewardLevelTargetCount()));
     Ani();
 }
 

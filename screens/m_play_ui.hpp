@@ -18,9 +18,6 @@ public:
     // Shakes the counter; only while it is on screen.
     void Ani();
 
-    // money "/" target, as the counter writes it on a reward level.
-    static int RewardLevelTarget(int moneyPlaced);
-
 protected:
     void OnShown() override;
 };

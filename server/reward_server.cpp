@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/log.hpp"
+#include "platform/core/text_format.hpp"
 #include "platform/crypto/crypto.hpp"
 #include "platform/crypto/package_cipher.hpp"
 #include "server/reward_store.hpp"
@@ -134,12 +135,7 @@ struct RankingCache {
 
 } // namespace
 
-std::string utcDate(std::int64_t seconds) {
-    char text[48];
-    std::tm p = utcParts(seconds);
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", p.tm_year + 1900, p.tm_mon + 1, p.tm_mday);
-    return text;
-}
+std::string utcDate(std::int64_t seconds) { return platform::isoDateText(platform::utcDateOf(seconds)); }
 
 std::string utcDateTime(std::int64_t seconds) {
     char text[64];

@@ -7,7 +7,7 @@
 #include "game/manager/m_scene_manager.hpp"
 #include "game/obstacles/m_obstacle.hpp"
 #include "game/player/m_player_controller.hpp"
-#include "game/scene/camera_controller.hpp"
+#include "game/scene/scene_factories.hpp"
 #include "platform/audio/audio.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/log.hpp"

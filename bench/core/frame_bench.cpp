@@ -100,6 +100,40 @@ void BM_TweenChurn(benchmark::State& state) {
 }
 BENCHMARK(BM_TweenChurn)->Unit(benchmark::kMicrosecond);
 
+// A run scene where a few objects go every frame (cut fruit, passed obstacles) among many that
+// stay and have no per-frame hooks (road pieces, scenery, colliders): what the frame's removal
+// costs should follow what goes, not what stays.
+struct Still : Component {};
+
+void BM_FrameRemovingAFewAmongMany(benchmark::State& state) {
+    Engine engine(seeded());
+    Object* root = engine.createObject("level");
+    const int stay = int(state.range(0));
+    for (int i = 0; i < stay; ++i) {
+        Object* o = engine.createObject("piece", root);
+        for (int c = 0; c < 3; ++c) o->addComponent<Still>();
+    }
+    std::vector<Object*> going;
+    auto make = [&] {
+        for (int i = 0; i < 4; ++i) {
+            Object* o = engine.createObject("fruit", root);
+            o->addComponent<Drifter>();
+            o->addComponent<Still>();
+            going.push_back(o);
+        }
+    };
+    make();
+    engine.step(kFrame);
+    for (auto _ : state) {
+        for (Object* o : going) engine.destroy(o);
+        going.clear();
+        make();
+        engine.step(kFrame);
+    }
+    state.counters["objects"] = double(engine.objectCount());
+}
+BENCHMARK(BM_FrameRemovingAFewAmongMany)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

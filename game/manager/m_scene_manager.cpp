@@ -16,6 +16,7 @@
 #include "platform/core/object.hpp"
 #include "platform/core/random.hpp"
 #include "platform/core/resources.hpp"
+#include "platform/core/text_format.hpp"
 #include "platform/physics/colliders.hpp"
 #include "platform/physics/mesh_shatter.hpp"
 #include "platform/physics/rigidbody.hpp"
@@ -87,7 +88,7 @@ void destroyChildren(Object& parent) {
 
 M_SceneManager::M_SceneManager() {
     enter();
-    today = [] { return M_Obstacle::todayShortDate(); };
+    today = [] { return platform::shortDateText(platform::localToday()); };
 }
 
 M_SceneManager::~M_SceneManager() { leave(); }
@@ -513,9 +514,10 @@ void M_SceneManager::Vibrate(long time) {
     if (M_PlayerData::getInstance().openVibrate) M_VibrationManager::instance().Vibrate(time);
 }
 
-int M_SceneManager::GetRewardLevelTargetCount() const {
-    // Integer percent keeps the truncation exact: 10 money needs 7, not 10 - trunc(3.0000000001).
-    return currentRewardLevelMoneyCount - currentRewardLevelMoneyCount * rewardLevelLostPercentage / 100;
+int M_SceneManager::RewardLevelTarget(int moneyPlaced) {
+    // In whole numbers the truncation is exact for every count; a float product drops one from
+    // 3,495,263 pieces on, and a 32-bit one overflows past 71 million.
+    return int(moneyPlaced - std::int64_t(moneyPlaced) * rewardLevelLostPercentage / 100);
 }
 
 const game::M_TaskItem* M_SceneManager::GetCurrentTask() {

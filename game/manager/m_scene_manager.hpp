@@ -155,7 +155,11 @@ public:
     void addGoldDurianForLevel(int count);
     void addPotionForLevel(int count);
     static void Vibrate(long time);
-    int GetRewardLevelTargetCount() const;
+    // The money a reward level holding `moneyPlaced` asks to be picked up: all of it less the
+    // truncated rewardLevelLostPercentage of it. The run counter, the end line and the end screen
+    // all ask this one rule.
+    static int RewardLevelTarget(int moneyPlaced);
+    int GetRewardLevelTargetCount() const { return RewardLevelTarget(currentRewardLevelMoneyCount); }
     // Null when the task table is empty.
     const game::M_TaskItem* GetCurrentTask();
 

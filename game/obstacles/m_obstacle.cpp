@@ -1,9 +1,5 @@
 #include "game/obstacles/m_obstacle.hpp"
 
-#include <chrono>
-#include <cstdio>
-#include <ctime>
-
 #include "game/audio/m_audio_manager.hpp"
 #include "game/manager/m_scene_manager.hpp"
 #include "game/manager/manager_views.hpp"
@@ -13,6 +9,7 @@
 #include "platform/core/object.hpp"
 #include "platform/core/random.hpp"
 #include "platform/core/resources.hpp"
+#include "platform/core/text_format.hpp"
 #include "platform/core/timers.hpp"
 #include "platform/core/tween_object.hpp"
 #include "platform/core/tweens.hpp"
@@ -62,26 +59,13 @@ platform::Object* findNamed(platform::Object& root, std::string_view name) {
 
 } // namespace
 
-// --- durations and dates ------------------------------------------------------------------------
+// --- durations ----------------------------------------------------------------------------------
 
 float M_Obstacle::scaledDuration(float configured, float levelSpeed, float firstSpeed) {
     if (firstSpeed <= 0.f) return configured;
     const float scaled = configured - (levelSpeed - firstSpeed) * configured / firstSpeed;
     const float floor = configured * 0.1f;
     return scaled < floor ? floor : scaled;
-}
-
-std::string M_Obstacle::shortDate(int year, int month, int day) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", month, day, year);
-    return buf;
-}
-
-std::string M_Obstacle::todayShortDate() {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm local{};
-    localtime_r(&now, &local);
-    return shortDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 
 // --- idle motion --------------------------------------------------------------------------------
@@ -272,7 +256,7 @@ void M_Obstacle::react(platform::Object& other) {
         play(AUDIOTYPE::CutGoldDurian);
         auto& data = game::M_PlayerData::getInstance();
         data.canShowGoldDurianIcon = true;
-        data.showGoldDurianTime = (m && m->today) ? m->today() : todayShortDate();
+        data.showGoldDurianTime = (m && m->today) ? m->today() : platform::shortDateText(platform::localToday());
         data.goldDurianAdTimes = kGoldDurianAdTimes;
         game::M_PlayerData::save();
         if (m) m->addGoldDurianForLevel(4);

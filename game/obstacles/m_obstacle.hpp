@@ -43,9 +43,6 @@ public:
     // twice the first speed and beyond the plain rule gives zero or less (an endless zero-length
     // loop) and the obstacle would stall.
     static float scaledDuration(float configured, float levelSpeed, float firstSpeed);
-    // The short date the gold durian pickup is stamped with: month/day/year, culture-free.
-    static std::string shortDate(int year, int month, int day);
-    static std::string todayShortDate();
 
     void onTriggerEnter(platform::Collider& other) override;
 

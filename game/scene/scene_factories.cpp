@@ -7,6 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "game/scene/camera_controller.hpp"
+#include "game/scene/m_auto_destroy.hpp"
+#include "game/scene/m_auto_hide_by_camera.hpp"
+#include "game/scene/scene_factories.hpp"
 #include "platform/core/json_fields.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/object.hpp"

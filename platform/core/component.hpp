@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -82,15 +83,27 @@ private:
     bool startQueued_ = false;
     bool live_ = false;      // onEnable has run and onDisable has not since
     bool destroyed_ = false; // marked; removed at the end of the frame
-    std::size_t slot_ = 0;   // index in the engine's hook list
     bool destroyRan_ = false;
+    // The hooks the frame calls on every live component; the engine keeps a list for each kind.
+    enum class FrameHook : std::uint8_t { Update, FixedUpdate, LateUpdate };
+    static constexpr FrameHook kFrameHooks[] = {FrameHook::Update, FrameHook::FixedUpdate, FrameHook::LateUpdate};
+    static constexpr std::size_t kFrameHookCount = std::size(kFrameHooks);
     struct FrameHooks {
         bool update = true, fixedUpdate = true, lateUpdate = true;
     } hooks_;
-    // Where this component stands in the engine's update, fixed-update and late-update lists
-    // while it is live; kNotListed otherwise.
+    bool hasOwn(FrameHook kind) const {
+        switch (kind) {
+        case FrameHook::Update: return hooks_.update;
+        case FrameHook::FixedUpdate: return hooks_.fixedUpdate;
+        case FrameHook::LateUpdate: return hooks_.lateUpdate;
+        }
+        return false;
+    }
+    // Where this component stands in the engine's list of each kind while it is live; kNotListed
+    // otherwise.
     static constexpr std::size_t kNotListed = std::size_t(-1);
-    std::size_t hookSlot_[3] = {kNotListed, kNotListed, kNotListed};
+    std::size_t hookSlot_[kFrameHookCount] = {kNotListed, kNotListed, kNotListed};
+    std::size_t& hookSlot(FrameHook kind) { return hookSlot_[std::size_t(kind)]; }
     bool onDestroyRan() const { return destroyRan_; }
     void markDestroyRan() { destroyRan_ = true; }
 };

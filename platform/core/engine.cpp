@@ -134,8 +134,6 @@ Object* Engine::find(std::string_view path) const {
 // --- activation ---------------------------------------------------------------------------------
 
 void Engine::registerComponent(Component* c) {
-    c->slot_ = components_.size();
-    components_.push_back(c);
     Object* o = c->object_;
     if (o->activeInHierarchy_ && !o->building_) {
         c->awoken_ = true;
@@ -187,7 +185,7 @@ void Engine::componentBecameLive(Component* c) {
 
 void Engine::componentLeftLive(Component* c) {
     c->live_ = false;
-    for (int kind = 0; kind < 3; ++kind) unlistHook(c, kind);
+    for (FrameHook kind : Component::kFrameHooks) unlistHook(c, kind);
     c->onDisable();
     routines_->stopOwner(c);
 }
@@ -215,53 +213,51 @@ void Engine::runPendingStarts() {
 // --- the frame ----------------------------------------------------------------------------------
 
 
-bool Engine::hasHook(const Component* c, int kind) {
-    return kind == 0 ? c->hooks_.update : kind == 1 ? c->hooks_.fixedUpdate : c->hooks_.lateUpdate;
-}
-
 void Engine::listHooks(Component* c) {
-    for (int kind = 0; kind < 3; ++kind) {
-        if (!hasHook(c, kind) || c->hookSlot_[kind] != Component::kNotListed) continue;
-        c->hookSlot_[kind] = hookLists_[kind].size();
-        hookLists_[kind].push_back(c);
+    for (FrameHook kind : Component::kFrameHooks) {
+        if (!c->hasOwn(kind) || c->hookSlot(kind) != Component::kNotListed) continue;
+        auto& list = hookList(kind).entries;
+        c->hookSlot(kind) = list.size();
+        list.push_back(c);
     }
 }
 
-void Engine::unlistHook(Component* c, int kind) {
-    std::size_t& slot = c->hookSlot_[kind];
+void Engine::unlistHook(Component* c, FrameHook kind) {
+    std::size_t& slot = c->hookSlot(kind);
     if (slot == Component::kNotListed) return;
-    hookLists_[kind][slot] = nullptr;
+    HookList& list = hookList(kind);
+    list.entries[slot] = nullptr;
     slot = Component::kNotListed;
-    ++hookHoles_[kind];
+    ++list.holes;
 }
 
 // Only between hook walks: it moves entries.
 void Engine::compactHookLists() {
-    for (int kind = 0; kind < 3; ++kind) {
-        auto& list = hookLists_[kind];
-        if (hookHoles_[kind] * 4 < list.size() && hookHoles_[kind] < 256) continue;
+    for (FrameHook kind : Component::kFrameHooks) {
+        HookList& list = hookList(kind);
+        if (list.holes * 4 < list.entries.size() && list.holes < 256) continue;
         std::size_t w = 0;
-        for (Component* c : list) {
+        for (Component* c : list.entries) {
             if (!c) continue;
-            c->hookSlot_[kind] = w;
-            list[w++] = c;
+            c->hookSlot(kind) = w;
+            list.entries[w++] = c;
         }
-        list.resize(w);
-        hookHoles_[kind] = 0;
+        list.entries.resize(w);
+        list.holes = 0;
     }
 }
 
 // Components that become live during a walk wait for the next one; a component whose base hook
 // ran has none of its own and leaves the list.
 template <class Hook>
-void Engine::runHook(int kind, Hook hook) {
-    auto& list = hookLists_[kind];
+void Engine::runHook(FrameHook kind, Hook hook) {
+    auto& list = hookList(kind).entries;
     const std::size_t n = list.size();
     for (std::size_t i = 0; i < n; ++i) {
         Component* c = list[i];
         if (!c || !c->started_ || c->destroyed_ || c->object_->destroyed_) continue;
         hook(c);
-        if (!hasHook(c, kind)) unlistHook(c, kind);
+        if (!c->hasOwn(kind)) unlistHook(c, kind);
     }
 }
 
@@ -281,15 +277,15 @@ void Engine::step(float realSeconds) {
     while (fixedAccumulator_ >= double(fixedDeltaTime) - 1e-9) {
         fixedAccumulator_ -= fixedDeltaTime;
         for (std::size_t i = 0; i < orderedSystems_.size(); ++i) orderedSystems_[i]->fixedStep(fixedDeltaTime);
-        runHook(1, [](Component* c) { c->fixedUpdate(); });
+        runHook(FrameHook::FixedUpdate, [](Component* c) { c->fixedUpdate(); });
         runPendingStarts();
     }
 
-    runHook(0, [](Component* c) { c->update(); });
+    runHook(FrameHook::Update, [](Component* c) { c->update(); });
     routines_->advance();
     timers_->advance(time_);
     tweens_->advance(deltaTime_);
-    runHook(2, [](Component* c) { c->lateUpdate(); });
+    runHook(FrameHook::LateUpdate, [](Component* c) { c->lateUpdate(); });
     mainQueue_.drain();
     for (std::size_t i = 0; i < orderedSystems_.size(); ++i) orderedSystems_[i]->endFrame();
 
@@ -348,18 +344,12 @@ void Engine::removeDestroyed() {
                             pendingStart_.end());
         for (auto* c : lone) {
             if (c->object_->destroyed_) continue;
-            components_[c->slot_] = nullptr;
             auto& list = c->object_->components_;
             list.erase(std::remove_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; }),
                        list.end());
-            compactComponents_ = true;
         }
         for (auto* o : tops)
             if (!o->parent_ || !seen.count(o->parent_)) eraseRoot(o);
-        for (auto* o : dead) {
-            for (auto& owned : o->components_) components_[owned->slot_] = nullptr;
-            compactComponents_ = true;
-        }
         // Free the objects: swap each with the last slot so the list stays dense.
         for (auto* o : dead) {
             const std::size_t slot = o->slot_;
@@ -369,17 +359,6 @@ void Engine::removeDestroyed() {
         }
     }
     compactHookLists();
-    if (compactComponents_) {
-        std::size_t w = 0;
-        for (std::size_t r = 0; r < components_.size(); ++r) {
-            if (!components_[r]) continue;
-            components_[w] = components_[r];
-            components_[w]->slot_ = w;
-            ++w;
-        }
-        components_.resize(w);
-        compactComponents_ = false;
-    }
 }
 
 // --- scenes -------------------------------------------------------------------------------------

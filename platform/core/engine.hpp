@@ -134,11 +134,11 @@ private:
     void componentEnabledChanged(Component* c);
     void markDestroyed(Object* o);
     void runPendingStarts();
+    using FrameHook = Component::FrameHook;
     template <class Hook>
-    void runHook(int kind, Hook hook);
-    static bool hasHook(const Component* c, int kind);
+    void runHook(FrameHook kind, Hook hook);
     void listHooks(Component* c);
-    void unlistHook(Component* c, int kind);
+    void unlistHook(Component* c, FrameHook kind);
     void compactHookLists();
     void removeDestroyed();
     void doLoadScene(int buildIndex);
@@ -146,11 +146,14 @@ private:
 
     std::vector<std::unique_ptr<Object>> objects_;
     std::vector<Object*> roots_;
-    std::vector<Component*> components_; // iteration order of the hooks; nulls compacted at frame end
-    // The live components that may still have an update, fixed-update or late-update hook of
-    // their own, in the order they became live; a leaving one leaves a null, compacted later.
-    std::vector<Component*> hookLists_[3];
-    std::size_t hookHoles_[3] = {0, 0, 0};
+    // The live components that may still have a hook of the list's kind of their own, in the
+    // order they became live; a leaving one leaves a null (a hole), compacted later.
+    struct HookList {
+        std::vector<Component*> entries;
+        std::size_t holes = 0;
+    };
+    HookList hookLists_[Component::kFrameHookCount];
+    HookList& hookList(FrameHook kind) { return hookLists_[std::size_t(kind)]; }
     std::vector<Component*> pendingStart_;
     std::vector<Object*> pendingDestroy_;
     std::vector<Component*> pendingComponentDestroy_;
@@ -184,7 +187,6 @@ private:
     std::uint64_t frameCount_ = 0;
     bool inFrame_ = false;
     bool quit_ = false;
-    bool compactComponents_ = false;
 };
 
 inline Engine& Component::engine() const { return object_->engine(); }

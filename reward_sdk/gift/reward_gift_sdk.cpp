@@ -1,7 +1,6 @@
 #include "reward_sdk/gift/reward_gift_sdk.hpp"
 
 #include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <mutex>
 
@@ -10,6 +9,7 @@
 #include "platform/core/log.hpp"
 #include "platform/core/object.hpp"
 #include "platform/core/settings.hpp"
+#include "platform/core/text_format.hpp"
 #include "platform/net/http_client.hpp"
 #include "platform/outside/android_id_client.hpp"
 #include "platform/outside/referrer_receiver.hpp"
@@ -139,12 +139,7 @@ std::int64_t RewardGiftSDK::CurrentTimeSeconds() {
 void RewardGiftSDK::UseClock(std::function<std::int64_t()> millis) { g_clock = std::move(millis); }
 
 std::string RewardGiftSDK::ServerDateText(std::int64_t seconds) {
-    std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm local{};
-    localtime_r(&t, &local);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-    return text;
+    return platform::isoDateText(platform::localDateOf(seconds));
 }
 
 // --- plumbing ----------------------------------------------------------------------------------

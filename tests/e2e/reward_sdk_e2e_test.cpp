@@ -35,6 +35,7 @@
 #include "server/reward_store.hpp"
 #include "tests/reward_sdk/ciphers/cipher_test_keys.hpp"
 #include "tests/support/scoped_time_zone.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace {
 
@@ -72,21 +73,7 @@ void clearLog() {
     g_lines.clear();
 }
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "reward-e2e-XXXXXX").string();
-        path_ = mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using test_support::TempDir;
 
 // One self-signed certificate for 127.0.0.1 per program, made with the openssl tool.
 const std::filesystem::path& certificateDir() {

@@ -44,9 +44,6 @@ TEST_F(Hud, RunCounterShowsCoinsOrMoneyAgainstTheTarget) {
         int placed, money;
         const char* text;
     };
-    for (Case c : {Case{10, 4, "4/7"}, Case{7, 5, "5/5"}, Case{0, 0, "0/0"}, Case{30, 12, "12/21"}}) {
-        EXPECT_EQ(M_PlayUI::RewardLevelTarget(c.placed), c.placed - int(c.placed * 0.3)) << c.placed;
-    }
     boot();
     M_PlayUI* play = root().playUI;
     for (Case c : {Case{10, 4, "4/7"}, Case{7, 5, "5/5"}, Case{0, 0, "0/0"}, Case{30, 12, "12/21"}}) {

@@ -16,6 +16,7 @@
 #include "reward_sdk/common/common_util.hpp"
 #include "server/reward_server.hpp"
 #include "server/reward_store.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace server_test {
 
@@ -29,22 +30,7 @@ inline const std::string kKey = CommonUtil::CommonKey(kPackageId, kReleaseKey);
 
 inline std::string seal(std::string_view text) { return CommonUtil::EncryptBody(text, kKey, *CommonUtil::ParseVectorHex(kIvHex)); }
 
-// A fresh folder under the system's temporary directory, removed afterwards.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "reward-server-test-XXXXXX").string();
-        path_ = mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using test_support::TempDir;
 
 // One self-signed certificate for 127.0.0.1 per test program, made with the openssl tool.
 inline const std::filesystem::path& certificateDir() {

@@ -9,7 +9,7 @@
 
 using namespace game;
 using data_test::AssetFolder;
-using data_test::LogCapture;
+using data_test::SdkLogCapture;
 
 namespace {
 
@@ -98,7 +98,7 @@ std::string describe(const std::vector<Problem>& problems) {
 }
 
 TEST(AssetCheck, GoodFixtureHasNoProblems) {
-    LogCapture quiet;
+    SdkLogCapture quiet;
     const auto problems = validate(goodAssets());
     EXPECT_TRUE(problems.empty()) << describe(problems);
 }
@@ -198,7 +198,7 @@ TEST(AssetCheck, EachKindOfMistakeIsReportedOnItsFile) {
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
-        LogCapture quiet;
+        SdkLogCapture quiet;
         Files files = goodAssets();
         tc.mistake(files);
         const auto problems = validate(files);
@@ -209,7 +209,7 @@ TEST(AssetCheck, EachKindOfMistakeIsReportedOnItsFile) {
 }
 
 TEST(AssetCheck, MissingTablesAreEachReported) {
-    LogCapture quiet;
+    SdkLogCapture quiet;
     AssetFolder empty;
     const auto problems = validateAssets(empty.resources());
     std::vector<std::string> files;
@@ -218,7 +218,7 @@ TEST(AssetCheck, MissingTablesAreEachReported) {
 }
 
 TEST(AssetCheck, PrintsEachProblemAndCountsThem) {
-    LogCapture quiet;
+    SdkLogCapture quiet;
     Files files = goodAssets();
     files.erase("Levels/2");
     AssetFolder assets;
@@ -238,7 +238,7 @@ TEST(AssetCheck, PrintsEachProblemAndCountsThem) {
 // The shipped content: the only thing allowed to be wrong is a template that another part of the
 // game has not delivered yet.
 TEST(AssetCheck, ShippedAssetsOnlyLackTemplates) {
-    LogCapture quiet;
+    SdkLogCapture quiet;
     platform::Engine engine(platform::EngineOptions{1, std::string(ORCHARD_SOURCE_DIR) + "/assets", {}});
     const auto problems = validateAssets(engine.resources());
     for (const auto& p : problems) EXPECT_EQ(p.message.rfind("missing template", 0), 0u) << p.file << ": " << p.message;

@@ -15,45 +15,18 @@
 #include "platform/core/log.hpp"
 #include "platform/core/resources.hpp"
 #include "reward_sdk/base/log_sdk.hpp"
+#include "tests/support/log_capture.hpp"
 
 namespace data_test {
 
 namespace fs = std::filesystem;
 
-// Every log line written while it lives; the SDK logger is switched on so its chatter shows too.
-class LogCapture {
+// The shared log capture, quiet on the console, with the SDK logger switched on so its chatter
+// is captured too.
+class SdkLogCapture : public test_support::LogCapture {
 public:
-    LogCapture() {
-        lines().clear();
-        platform::Log::setSink(&LogCapture::sink);
-        platform::Log::setConsole(false);
-        Tarnvale::Sdk::Base::LogSdk::IsLogOn(true);
-    }
-    ~LogCapture() {
-        Tarnvale::Sdk::Base::LogSdk::IsLogOn(false);
-        platform::Log::setSink(nullptr);
-        platform::Log::setConsole(true);
-    }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    static const std::vector<std::string>& all() { return lines(); }
-    // Lines holding every one of the pieces.
-    static int count(std::initializer_list<std::string_view> pieces) {
-        return int(std::count_if(lines().begin(), lines().end(), [&](const std::string& line) {
-            return std::all_of(pieces.begin(), pieces.end(),
-                               [&](std::string_view p) { return line.find(p) != std::string::npos; });
-        }));
-    }
-    static bool has(std::initializer_list<std::string_view> pieces) { return count(pieces) > 0; }
-    static void clear() { lines().clear(); }
-
-private:
-    static std::vector<std::string>& lines() {
-        static std::vector<std::string> l;
-        return l;
-    }
-    static void sink(platform::LogLevel, std::string_view line) { lines().emplace_back(line); }
+    SdkLogCapture() : test_support::LogCapture(Console::Quiet) { Tarnvale::Sdk::Base::LogSdk::IsLogOn(true); }
+    ~SdkLogCapture() { Tarnvale::Sdk::Base::LogSdk::IsLogOn(false); }
 };
 
 // A folder of assets made for one test, removed afterwards, with an engine reading from it.

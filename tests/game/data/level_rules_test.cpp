@@ -11,7 +11,7 @@
 
 using namespace game;
 using data_test::AssetFolder;
-using data_test::LogCapture;
+using data_test::SdkLogCapture;
 
 namespace {
 
@@ -60,10 +60,10 @@ TEST(LayoutChoice, RewardDrawCoversOneToCount) {
     for (int i = 0; i < 500; ++i) seen.insert(drawRewardLevel(random, c));
     EXPECT_EQ(seen, (std::set<int>{1, 2, 3, 4, 5}));
 
-    LogCapture log;
+    SdkLogCapture log;
     c.RewardLevelFileCount = 0;
     EXPECT_EQ(drawRewardLevel(random, c), 0);
-    EXPECT_TRUE(LogCapture::has({"RewardLevelFileCount"}));
+    EXPECT_TRUE(SdkLogCapture::saw({"RewardLevelFileCount"}));
 }
 
 TEST(LayoutChoice, DecalPeriod) {
@@ -99,10 +99,10 @@ TEST(SpeedLookup, UnusableTablesGiveZeroAndSaySo) {
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
-        LogCapture log;
+        SdkLogCapture log;
         const int level = 7;
         EXPECT_EQ(speedForLevel(tc.settings, level), 0.f);
-        EXPECT_TRUE(LogCapture::has({tc.logged}));
+        EXPECT_TRUE(SdkLogCapture::saw({tc.logged}));
     }
     // A good entry before the bad last one still answers for its own levels.
     EXPECT_FLOAT_EQ(speedForLevel(speeds({{5, 14.f}, {10, -3.f}}), 4), 14.f);
@@ -138,10 +138,10 @@ TEST(LayoutScaling, NoReferenceMeansUnscaledNotInfinite) {
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
-        LogCapture log;
+        SdkLogCapture log;
         const auto scale = layoutScale(tc.settings, tc.levelSpeed);
         EXPECT_FALSE(scale.usable);
-        EXPECT_TRUE(LogCapture::has({tc.logged}));
+        EXPECT_TRUE(SdkLogCapture::saw({tc.logged}));
         EXPECT_FLOAT_EQ(scale.factor(), 1.f);
         EXPECT_FLOAT_EQ(scale.place(20.f, 5.f), 25.f);
         EXPECT_FLOAT_EQ(scale.placeInSection(2, 40, 5.f, 5.f, 1.f), 91.f);
@@ -175,10 +175,10 @@ TEST(SectionCountsRules, BandsMatchInclusivelyAndTheLastCanBeOpen) {
     for (const auto& tc : cases)
         EXPECT_EQ(generatedSectionCounts(s, tc.level, tc.failures), tc.expected) << "level " << tc.level;
 
-    LogCapture log;
+    SdkLogCapture log;
     EXPECT_EQ(bandForLevel(M_LevelSettings{}, 40), nullptr);
     EXPECT_EQ(generatedSectionCounts(M_LevelSettings{}, 40, 0), (SectionCounts{}));
-    EXPECT_TRUE(LogCapture::has({"RandomObstacleChunks is empty"}));
+    EXPECT_TRUE(SdkLogCapture::saw({"RandomObstacleChunks is empty"}));
 }
 
 TEST(SectionDraw, DrawsDistinctNamesInRange) {
@@ -208,12 +208,12 @@ TEST(SectionDraw, TooFewFilesStillEnds) {
                           {0, 5, 0, false}, {-2, 5, 0, false}};
     for (const auto& tc : cases) {
         SCOPED_TRACE(testing::Message() << tc.count << " of " << tc.files);
-        LogCapture log;
+        SdkLogCapture log;
         platform::Random random(3);
         const auto names = drawDistinctSections(random, tc.count, tc.files, "ObstacleChunk\\Hard\\");
         EXPECT_EQ(names.size(), tc.drawn);
         EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), tc.drawn);
-        EXPECT_EQ(LogCapture::has({"sections wanted from ObstacleChunk\\Hard\\"}), tc.logged);
+        EXPECT_EQ(SdkLogCapture::saw({"sections wanted from ObstacleChunk\\Hard\\"}), tc.logged);
     }
 }
 

@@ -7,7 +7,7 @@
 #include "data_test_support.hpp"
 
 using namespace game;
-using data_test::LogCapture;
+using data_test::SdkLogCapture;
 namespace fs = std::filesystem;
 
 namespace {
@@ -21,7 +21,7 @@ constexpr const char* defaultRecord =
 
 struct PlayerDataTest : ::testing::Test {
     platform::PreferenceStore store = platform::PreferenceStore::inMemory();
-    LogCapture log;
+    SdkLogCapture log;
     void SetUp() override { M_PlayerData::Bind(store); }
     void TearDown() override { M_PlayerData::Unbind(); }
     // As a new app run would: the record is read again from the store.
@@ -100,12 +100,12 @@ TEST_F(PlayerDataTest, OldRecordLoadsNewFieldsAtTheirDefaults) {
 
 TEST_F(PlayerDataTest, SavingTwiceStoresAndLogsTheSameTextTwice) {
     M_PlayerData::getInstance().coin = 5;
-    LogCapture::clear();
+    SdkLogCapture::clear();
     M_PlayerData::save();
     const std::string first = store.getString("PlayerData");
     M_PlayerData::save();
     EXPECT_EQ(store.getString("PlayerData"), first);
-    EXPECT_EQ(LogCapture::count({"Save PlayerDataJson:", first}), 2);
+    EXPECT_EQ(SdkLogCapture::count({"Save PlayerDataJson:", first}), 2);
 }
 
 TEST_F(PlayerDataTest, SaveBeforeAnyReadStoresDefaults) {
@@ -151,26 +151,26 @@ TEST_F(PlayerDataTest, UnreadableRecordKeepsProgress) {
         store.deleteAll();
         if (tc.haveLastGood) store.setString("PlayerData.lastGood", good);
         store.setString("PlayerData", tc.stored);
-        LogCapture::clear();
+        SdkLogCapture::clear();
 
         auto& p = reopen();
         EXPECT_EQ(store.getString("PlayerData.unreadable"), tc.stored);
-        EXPECT_TRUE(LogCapture::has({"PlayerData", "PlayerData.unreadable"}));
+        EXPECT_TRUE(SdkLogCapture::saw({"PlayerData", "PlayerData.unreadable"}));
         if (tc.haveLastGood) {
             EXPECT_EQ(p.coin, 900);
             EXPECT_EQ(p.level, 17);
             EXPECT_EQ(p.haveSkinId, (std::vector<int>{0, 5}));
-            EXPECT_TRUE(LogCapture::has({"last good save"}));
+            EXPECT_TRUE(SdkLogCapture::saw({"last good save"}));
         } else {
             EXPECT_EQ(p.coin, 0);
             EXPECT_EQ(p.level, 1);
-            EXPECT_TRUE(LogCapture::has({"starting afresh"}));
+            EXPECT_TRUE(SdkLogCapture::saw({"starting afresh"}));
         }
         // The store holds a readable record again, and a later run reads it without complaint.
         EXPECT_EQ(store.getString("PlayerData"), p.toJson());
-        LogCapture::clear();
+        SdkLogCapture::clear();
         EXPECT_EQ(reopen().toJson(), p.toJson());
-        EXPECT_FALSE(LogCapture::has({"PlayerData", "cannot be read"}));
+        EXPECT_FALSE(SdkLogCapture::saw({"PlayerData", "cannot be read"}));
     }
 }
 
@@ -195,7 +195,7 @@ TEST_F(PlayerDataTest, FieldsOfTheWrongKindLoseOnlyThemselves) {
     EXPECT_EQ(p.haveSkinId, (std::vector<int>{0, 3}));
     EXPECT_TRUE(p.openVoice);
     EXPECT_EQ(store.getString("PlayerData.unreadable"), stored);
-    EXPECT_TRUE(LogCapture::has({"PlayerData", "'coin'"}));
+    EXPECT_TRUE(SdkLogCapture::saw({"PlayerData", "'coin'"}));
 }
 
 // A field of the wrong kind is taken from the last good copy (where that one is readable too);
@@ -218,13 +218,13 @@ TEST_F(PlayerDataTest, AFieldOfTheWrongKindComesFromTheLastGoodCopy) {
         store.deleteAll();
         if (tc.lastGood) store.setString("PlayerData.lastGood", tc.lastGood);
         store.setString("PlayerData", stored);
-        LogCapture::clear();
+        SdkLogCapture::clear();
         auto& p = reopen();
         EXPECT_EQ(p.coin, tc.coin);
         EXPECT_EQ(p.level, 7);
         EXPECT_EQ(p.keyNum, 3);
         EXPECT_EQ(store.getString("PlayerData.unreadable"), stored);
-        EXPECT_TRUE(LogCapture::has({"PlayerData", "'coin'"}));
+        EXPECT_TRUE(SdkLogCapture::saw({"PlayerData", "'coin'"}));
         auto copy = M_PlayerData::fromJson(store.getString("PlayerData.lastGood"));
         ASSERT_TRUE(copy);
         EXPECT_EQ(copy->coin, tc.coin);

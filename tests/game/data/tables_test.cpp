@@ -7,7 +7,7 @@
 
 using namespace game;
 using data_test::AssetFolder;
-using data_test::LogCapture;
+using data_test::SdkLogCapture;
 
 namespace {
 
@@ -108,7 +108,7 @@ TEST(ConfigureReading, FieldsAreReadForgivingly) {
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
-        LogCapture log;
+        SdkLogCapture log;
         ReadNotes notes;
         const auto c = parseConfigure(tc.json, "configure", &notes);
         ASSERT_TRUE(c);
@@ -116,7 +116,7 @@ TEST(ConfigureReading, FieldsAreReadForgivingly) {
         if (tc.warningKey) {
             ASSERT_EQ(notes.size(), 1u);
             EXPECT_NE(notes[0].find(tc.warningKey), std::string::npos) << notes[0];
-            EXPECT_TRUE(LogCapture::has({"configure", tc.warningKey}));
+            EXPECT_TRUE(SdkLogCapture::saw({"configure", tc.warningKey}));
         } else {
             EXPECT_TRUE(notes.empty()) << notes.front();
         }
@@ -144,9 +144,9 @@ TEST(TableReading, UnusableDocumentsStayUnread) {
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
-        LogCapture log;
+        SdkLogCapture log;
         EXPECT_FALSE(tc.parsesToSomething(tc.text));
-        EXPECT_TRUE(LogCapture::has({tc.source, "stays unread"}));
+        EXPECT_TRUE(SdkLogCapture::saw({tc.source, "stays unread"}));
     }
 }
 
@@ -162,7 +162,7 @@ TEST(TableReading, DrawConfigureAndShopRows) {
     EXPECT_EQ(d->coin.getCoinNum, (std::vector<int>{300, 50}));
     EXPECT_EQ(d->coin.probability, (std::vector<float>{10.f, 100.f}));
 
-    LogCapture log;
+    SdkLogCapture log;
     ReadNotes notes;
     const auto cells = parseShopItems(R"([
         {"id": 0, "icon": "i0", "skin": "Skin_Knife01", "coin": 0, "isAdReward": false, "mainColor": "#FFFFFF",
@@ -181,7 +181,7 @@ TEST(TableReading, DrawConfigureAndShopRows) {
     EXPECT_TRUE((*cells)[1].isAdReward);
     EXPECT_EQ((*cells)[1].coin, 0);
     EXPECT_EQ(notes.size(), 2u); // the string row and the fractional price
-    EXPECT_TRUE(LogCapture::has({"ShopItem/shopItem[1]", "skipped"}));
+    EXPECT_TRUE(SdkLogCapture::saw({"ShopItem/shopItem[1]", "skipped"}));
 }
 
 TEST(TableReading, LoadsTheThreeTablesFromTheStoreWithTheirTags) {
@@ -189,14 +189,14 @@ TEST(TableReading, LoadsTheThreeTablesFromTheStoreWithTheirTags) {
     assets.write("configure.json", R"({"RoadWidth": 6})");
     assets.write("drawConfigure.json", R"({"coin": {"getCoinNum": [5]}})");
     assets.write("ShopItem/shopItem.json", R"([{"id": 0}, {"id": 1}])");
-    LogCapture log;
+    SdkLogCapture log;
     const auto tables = loadGameTables(assets.resources());
     ASSERT_TRUE(tables.configure && tables.drawConfigure && tables.shopItemCells);
     EXPECT_FLOAT_EQ(tables.configure->RoadWidth, 6.f);
     EXPECT_EQ(tables.drawConfigure->coin.getCoinNum, std::vector<int>{5});
     EXPECT_EQ(tables.shopItemCells->size(), 2u);
     // The tag and the text, in the order the game reads them.
-    const auto& lines = LogCapture::all();
+    const auto& lines = SdkLogCapture::lines();
     auto at = [&](std::string_view piece) {
         return std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(piece, 0) == 0; });
     };
@@ -210,14 +210,14 @@ TEST(TableReading, LoadsTheThreeTablesFromTheStoreWithTheirTags) {
 TEST(TableReading, MissingOrBrokenTableIsNeutralAndNamed) {
     AssetFolder assets;
     assets.write("drawConfigure.json", "{");
-    LogCapture log;
+    SdkLogCapture log;
     const auto tables = loadGameTables(assets.resources());
     EXPECT_FALSE(tables.configure);
     EXPECT_FALSE(tables.drawConfigure);
     EXPECT_FALSE(tables.shopItemCells);
-    EXPECT_TRUE(LogCapture::has({"configure", "no such resource"}));
-    EXPECT_TRUE(LogCapture::has({"drawConfigure", "malformed JSON"}));
-    EXPECT_TRUE(LogCapture::has({"ShopItem/shopItem", "no such resource"}));
+    EXPECT_TRUE(SdkLogCapture::saw({"configure", "no such resource"}));
+    EXPECT_TRUE(SdkLogCapture::saw({"drawConfigure", "malformed JSON"}));
+    EXPECT_TRUE(SdkLogCapture::saw({"ShopItem/shopItem", "no such resource"}));
 }
 
 std::vector<std::tuple<float, float, std::string>> triples(const std::vector<M_ObstaclesItem>& items) {
@@ -252,23 +252,23 @@ TEST(LayoutReading, StatusesAndBackslashPaths) {
     assets.write("Levels/12.json", R"([{"x": 0.5, "z": 3, "type": "Apple"}, 7, {"type": "End", "z": 9}])");
     assets.write("ObstacleChunk/Hard/3.json", R"({"x": 1})");
     assets.write("RewardLevels/1.json", R"([{"x": 0, "z": 1, "type": )");
-    LogCapture log;
+    SdkLogCapture log;
 
     const auto level = readLayout(assets.resources(), "Levels\\12");
     ASSERT_TRUE(level.ok());
     ASSERT_EQ(level.items.size(), 2u);
     EXPECT_FLOAT_EQ(level.items[0].x, 0.5f);
     EXPECT_EQ(level.items[1].type, "End");
-    EXPECT_TRUE(LogCapture::has({"Levels/12[1]", "skipped"}));
+    EXPECT_TRUE(SdkLogCapture::saw({"Levels/12[1]", "skipped"}));
 
     EXPECT_EQ(readLayout(assets.resources(), "ObstacleChunk\\Hard\\3").status, LayoutStatus::Malformed);
-    EXPECT_TRUE(LogCapture::has({"ObstacleChunk/Hard/3", "list of obstacles"}));
+    EXPECT_TRUE(SdkLogCapture::saw({"ObstacleChunk/Hard/3", "list of obstacles"}));
     EXPECT_EQ(readLayout(assets.resources(), "RewardLevels\\1").status, LayoutStatus::Malformed);
-    EXPECT_TRUE(LogCapture::has({"RewardLevels/1", "malformed JSON"}));
+    EXPECT_TRUE(SdkLogCapture::saw({"RewardLevels/1", "malformed JSON"}));
 
-    LogCapture::clear();
+    SdkLogCapture::clear();
     EXPECT_EQ(readLayout(assets.resources(), "Levels\\13").status, LayoutStatus::Missing);
-    EXPECT_TRUE(LogCapture::all().empty()); // the caller's fallback decides what to say
+    EXPECT_TRUE(SdkLogCapture::lines().empty()); // the caller's fallback decides what to say
 }
 
 } // namespace

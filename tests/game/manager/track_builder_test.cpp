@@ -94,9 +94,17 @@ TEST_F(TrackBuilder, FourMoneyPiecesMakeARewardLevelWhateverTheLevelNumber) {
     EXPECT_EQ(manager->randomRoadChunkDecalsIndex, -1);
 }
 
+// count - truncate(count x 0.3), exactly: where a tenth of 3 x count is whole nothing may be lost
+// to rounding, and counts far beyond any level must neither drift (a float product is one short
+// from 3,495,263 on) nor overflow (30 x count leaves 32 bits past 71,582,788).
 TEST_F(TrackBuilder, RewardTargetLeavesThirtyPercentTruncated) {
+    const struct { int placed, target; } cases[] = {
+        {0, 0}, {1, 1}, {3, 3}, {4, 3}, {7, 5}, {9, 7}, {10, 7}, {13, 10}, {15, 11}, {30, 21}, {33, 24}, {34, 24},
+        {100, 70}, {3495262, 2446684}, {3495263, 2446685}, {16777217, 11744052}, {71582788, 50107952},
+        {71582789, 50107953}, {2147483647, 1503238553}, {-10, -7},
+    };
+    for (auto c : cases) EXPECT_EQ(M_SceneManager::RewardLevelTarget(c.placed), c.target) << c.placed;
     bootQuiet(2);
-    const struct { int placed, target; } cases[] = {{10, 7}, {7, 5}, {0, 0}, {15, 11}, {1, 1}};
     for (auto c : cases) {
         manager->currentRewardLevelMoneyCount = c.placed;
         EXPECT_EQ(manager->GetRewardLevelTargetCount(), c.target) << c.placed;

@@ -423,7 +423,6 @@ TEST(ObstacleDurations, ScaleWithTheLevelSpeed) {
     };
     for (const auto& c : cases) EXPECT_NEAR(M_Obstacle::scaledDuration(4.f, c.levelSpeed, 10.f), c.expect, 1e-5f) << c.levelSpeed;
     EXPECT_EQ(M_Obstacle::scaledDuration(4.f, 30.f, 0.f), 4.f) << "no first speed: unscaled";
-    EXPECT_EQ(M_Obstacle::shortDate(2026, 3, 7), "03/07/2026");
 }
 
 TEST_F(ObstacleRun, IdleMotionsByKind) {

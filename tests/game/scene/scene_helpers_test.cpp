@@ -7,6 +7,11 @@
 #include <unistd.h>
 
 #include "game/scene/camera_controller.hpp"
+#include "game/scene/m_auto_destroy.hpp"
+#include "game/scene/m_auto_hide_by_camera.hpp"
+#include "game/scene/m_event_trigger_helper.hpp"
+#include "game/scene/m_list.hpp"
+#include "game/scene/scene_factories.hpp"
 #include "platform/core/resources.hpp"
 #include "platform/core/tween_object.hpp"
 #include "platform/render/render_world.hpp"

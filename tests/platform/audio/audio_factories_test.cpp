@@ -11,32 +11,16 @@
 
 #include "platform/audio/audio.hpp"
 #include "platform/core/engine.hpp"
-#include "platform/core/log.hpp"
 #include "platform/core/object.hpp"
 #include "platform/core/resources.hpp"
+#include "tests/support/log_capture.hpp"
 
 using namespace platform;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string>& lines() {
-    static std::vector<std::string> l;
-    return l;
-}
-
-struct LogCapture {
-    LogCapture() {
-        lines().clear();
-        Log::setSink([](LogLevel, std::string_view m) { lines().emplace_back(m); });
-    }
-    ~LogCapture() { Log::setSink(nullptr); }
-    bool saw(std::string_view a, std::string_view b) const {
-        for (auto& l : lines())
-            if (l.find(a) != std::string::npos && l.find(b) != std::string::npos) return true;
-        return false;
-    }
-};
+using test_support::LogCapture;
 
 // A PCM WAV of `seconds` of silence, 8 kHz mono 16-bit.
 void writeWav(const fs::path& file, float seconds) {
@@ -137,6 +121,6 @@ TEST(AudioFactories, BadFieldsGetDefaultsAndALineNamingTheTemplate) {
         auto* s = o->getComponent<AudioSource>();
         ASSERT_NE(s, nullptr);
         c.check(s);
-        EXPECT_TRUE(log.saw("Scenes/Game/Odd", c.logged)) << "no line names the template and " << c.logged;
+        EXPECT_TRUE(log.saw({"Scenes/Game/Odd", c.logged})) << "no line names the template and " << c.logged;
     }
 }

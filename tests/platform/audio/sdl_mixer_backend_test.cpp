@@ -21,7 +21,8 @@
 #include <vector>
 
 #include "platform/audio/sdl/sdl_mixer_backend.hpp"
-#include "platform/core/log.hpp"
+#include "tests/support/log_capture.hpp"
+#include "tests/support/temp_dir.hpp"
 #include "tools/sound/clips.hpp"
 
 using namespace platform;
@@ -32,40 +33,8 @@ namespace {
 // Run by hand as well as by CTest: without a sound card SDL needs its dummy driver.
 const bool dummyDriver = [] { return setenv("SDL_AUDIODRIVER", "dummy", 0) == 0; }();
 
-std::mutex linesMutex;
-std::vector<std::string>& lines() {
-    static std::vector<std::string> l;
-    return l;
-}
-
-struct LogCapture {
-    LogCapture() {
-        std::lock_guard lock(linesMutex);
-        lines().clear();
-        Log::setSink([](LogLevel, std::string_view m) {
-            std::lock_guard lock(linesMutex);
-            lines().emplace_back(m);
-        });
-    }
-    ~LogCapture() { Log::setSink(nullptr); }
-    int count(std::string_view a) const {
-        std::lock_guard lock(linesMutex);
-        return int(std::count_if(lines().begin(), lines().end(), [&](const std::string& l) { return l.find(a) != std::string::npos; }));
-    }
-    std::vector<std::string> all() const {
-        std::lock_guard lock(linesMutex);
-        return lines();
-    }
-};
-
-struct TempDir {
-    fs::path path = fs::temp_directory_path() / ("orchard-sdl-audio-" + std::to_string(::getpid()));
-    TempDir() { fs::create_directories(path); }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
+using test_support::LogCapture;
+using test_support::TempDir;
 
 void writeBytes(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -85,7 +54,7 @@ bool waitFor(SdlMixerBackend& mixer, const std::function<bool()>& done, double s
 }
 
 struct Device : ::testing::Test {
-    TempDir dir;
+    TempDir dir{"orchard-sdl-audio"};
     std::unique_ptr<SdlMixerBackend> mixer;
 
     void SetUp() override {
@@ -99,7 +68,7 @@ struct Device : ::testing::Test {
         sound::Samples s(std::size_t(sound::toSamples(seconds)));
         for (std::size_t i = 0; i < s.size(); ++i)
             s[i] = amp * float(std::sin(sound::kTwoPi * hz * double(i) / sound::kSampleRate));
-        const fs::path file = dir.path / (name + ".wav");
+        const fs::path file = dir.path() / (name + ".wav");
         writeBytes(file, sound::encodeWav(s));
         return {name, file.string(), float(seconds)};
     }
@@ -274,7 +243,7 @@ TEST_F(Device, FilesThatCannotBeReadAreLoggedOnceAndPlayNothing) {
     const AudioClip good = tone("good", 1.0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path file = dir.path / (std::string(c.name) + ".wav");
+        const fs::path file = dir.path() / (std::string(c.name) + ".wav");
         if (c.write) writeBytes(file, c.bytes);
         const AudioClip bad{c.name, file.string(), 1.f};
         mixer->play(1, good, 1.f, true);
@@ -301,7 +270,7 @@ TEST_F(Device, PreloadDecodesOffTheMainThread) {
         clips.push_back(tone("clip" + std::to_string(i), 0.5, 300.0 + 50 * i));
         files.push_back(clips.back().file);
     }
-    files.push_back((dir.path / "absent.wav").string());
+    files.push_back((dir.path() / "absent.wav").string());
     LogCapture log;
     mixer->preload(files);
     mixer->preload(files); // queued once
@@ -320,13 +289,13 @@ TEST_F(Device, PreloadDecodesOffTheMainThread) {
 }
 
 TEST_F(Device, FindClipFilesListsSoundFilesUnderEveryDir) {
-    fs::create_directories(dir.path / "a" / "Sfx");
-    fs::create_directories(dir.path / "b");
-    for (const char* f : {"a/Sfx/x.wav", "a/y.ogg", "a/readme.txt", "b/z.wav"}) writeBytes(dir.path / f, {1});
+    fs::create_directories(dir.path() / "a" / "Sfx");
+    fs::create_directories(dir.path() / "b");
+    for (const char* f : {"a/Sfx/x.wav", "a/y.ogg", "a/readme.txt", "b/z.wav"}) writeBytes(dir.path() / f, {1});
     const auto files =
-        SdlMixerBackend::findClipFiles({(dir.path / "a").string(), (dir.path / "b").string(), (dir.path / "none").string()});
-    const std::vector<std::string> want = {(dir.path / "a/Sfx/x.wav").string(), (dir.path / "a/y.ogg").string(),
-                                           (dir.path / "b/z.wav").string()};
+        SdlMixerBackend::findClipFiles({(dir.path() / "a").string(), (dir.path() / "b").string(), (dir.path() / "none").string()});
+    const std::vector<std::string> want = {(dir.path() / "a/Sfx/x.wav").string(), (dir.path() / "a/y.ogg").string(),
+                                           (dir.path() / "b/z.wav").string()};
     EXPECT_EQ(files, want);
 }
 
@@ -432,7 +401,7 @@ TEST(SdlMixerDevice, NoUsableDeviceGivesNullAfterOneLine) {
     if (saved.empty()) unsetenv("SDL_AUDIODRIVER");
     else setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
     EXPECT_EQ(mixer, nullptr);
-    const auto all = log.all();
+    const auto all = log.lines();
     ASSERT_EQ(all.size(), 1u);
     EXPECT_NE(all[0].find("no sound device"), std::string::npos) << all[0];
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);

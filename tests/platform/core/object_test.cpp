@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -311,4 +312,72 @@ TEST(Lifecycle, ComponentMadeAndRemovedLateInAFrameIsFreedCleanly) {
     engine.step(0.f);
     engine.step(0.f);
     EXPECT_EQ(o->components().size(), 1u);
+}
+
+// The update, fixed-update and late-update walks each call live components in the order they
+// became live, however many left in between (their lists are compacted behind the scenes) and
+// whichever hooks a component has of its own.
+TEST(FrameHooks, EachWalkKeepsTheOrderComponentsBecameLiveIn) {
+    struct Walks {
+        std::vector<int> update, fixed, late;
+    };
+    struct Every : Component {
+        Every(int id, Walks* w) : id(id), walks(w) {}
+        int id;
+        Walks* walks;
+        void update() override { walks->update.push_back(id); }
+        void fixedUpdate() override { walks->fixed.push_back(id); }
+        void lateUpdate() override { walks->late.push_back(id); }
+    };
+    struct UpdateOnly : Component {
+        UpdateOnly(int id, Walks* w) : id(id), walks(w) {}
+        int id;
+        Walks* walks;
+        void update() override { walks->update.push_back(id); }
+    };
+    Walks walks;
+    Engine engine;
+    std::vector<Object*> objects;
+    std::vector<int> liveEvery, liveAll; // the expected order: the late walk and the update walk
+    for (int id = 0; id < 900; ++id) {
+        Object* o = engine.createObject("o" + std::to_string(id));
+        if (id % 5 == 4) o->addComponent<UpdateOnly>(id, &walks);
+        else o->addComponent<Every>(id, &walks), liveEvery.push_back(id);
+        liveAll.push_back(id);
+        objects.push_back(o);
+    }
+    auto drop = [](std::vector<int>& list, int id) { list.erase(std::remove(list.begin(), list.end(), id), list.end()); };
+    auto frame = [&] {
+        walks = {};
+        engine.step(Engine::fixedDeltaTime);
+        EXPECT_EQ(walks.update, liveAll);
+        EXPECT_EQ(walks.fixed, liveEvery);
+        EXPECT_EQ(walks.late, liveEvery);
+    };
+    frame();
+    for (int round = 0; round < 3; ++round) {
+        // A quarter of the objects is destroyed each round, every seventh switched off and on
+        // again, which puts it at the end of the walks.
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            Object* o = objects[i];
+            if (!o) continue;
+            const int id = std::stoi(o->name().substr(1));
+            const bool every = id % 5 != 4;
+            if (i % 4 == std::size_t(round)) {
+                engine.destroy(o);
+                objects[i] = nullptr;
+                drop(liveAll, id);
+                if (every) drop(liveEvery, id);
+            } else if (i % 7 == std::size_t(round)) {
+                o->setActive(false);
+                o->setActive(true);
+                drop(liveAll, id);
+                liveAll.push_back(id);
+                if (every) drop(liveEvery, id), liveEvery.push_back(id);
+            }
+        }
+        frame();
+        frame();
+    }
+    EXPECT_FALSE(liveEvery.empty());
 }

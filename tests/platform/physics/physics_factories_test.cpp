@@ -99,10 +99,6 @@ TEST(PhysicsFactories, BadFieldsGetDefaultsAndALineNamingTheTemplate) {
         Object* o = t.make(json.c_str(), "Prefabs/Obstacle/Odd");
         ASSERT_NE(o, nullptr);
         c.check(o);
-        bool named = false;
-        for (auto& line : logLines())
-            named = named || (line.find("Prefabs/Obstacle/Odd") != std::string::npos &&
-                              line.find(c.logged) != std::string::npos);
-        EXPECT_TRUE(named) << "no line names the template and " << c.logged;
+        EXPECT_TRUE(log.saw({"Prefabs/Obstacle/Odd", c.logged})) << "no line names the template and " << c.logged;
     }
 }

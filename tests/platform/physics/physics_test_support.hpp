@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/core/engine.hpp"
-#include "platform/core/log.hpp"
 #include "platform/physics/physics.hpp"
+#include "tests/support/log_capture.hpp"
 
 namespace physics_test {
 
@@ -44,23 +44,7 @@ struct FakeRenderer : Component {
 // A component that cannot be copied (clone() stays null).
 struct Uncopyable : Component {};
 
-inline std::vector<std::string>& logLines() {
-    static std::vector<std::string> lines;
-    return lines;
-}
-
-struct LogCapture {
-    LogCapture() {
-        logLines().clear();
-        Log::setSink([](LogLevel, std::string_view m) { logLines().emplace_back(m); });
-    }
-    ~LogCapture() { Log::setSink(nullptr); }
-    bool saw(std::string_view needle) const {
-        for (auto& l : logLines())
-            if (l.find(needle) != std::string::npos) return true;
-        return false;
-    }
-};
+using test_support::LogCapture;
 
 struct Scene {
     Engine engine{EngineOptions{7, "", {}}};

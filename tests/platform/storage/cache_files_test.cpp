@@ -125,7 +125,7 @@ TEST_F(CacheFilesTest, NamesThatAreNotPlainFileNamesAreRefused) {
     EXPECT_FALSE(fs::exists(dir() / "x"));
     EXPECT_EQ(readAll(dir() / "outside"), (std::vector<char>{'k', 'e', 'e', 'p'}));
     EXPECT_TRUE(fs::is_empty(cacheDir));
-    EXPECT_TRUE(LogCapture::has({"../x", "not a plain file name"})) << LogCapture::dump();
+    EXPECT_TRUE(LogCapture::saw({"../x", "not a plain file name"})) << LogCapture::dump();
     // Dots inside a name are fine.
     EXPECT_TRUE(CacheFiles::validName("avatar..v2.png"));
     EXPECT_TRUE(CacheFiles::validName(".hidden"));
@@ -151,5 +151,5 @@ TEST_F(CacheFilesTest, WriteFailureIsReported) {
     files.writeFile("a.bin", Bytes{1}, [&](bool ok) { wrote = ok; });
     drainUntil([&] { return wrote.has_value(); });
     EXPECT_FALSE(*wrote);
-    EXPECT_TRUE(LogCapture::has({"cache files", (dir() / "cache").string()})) << LogCapture::dump();
+    EXPECT_TRUE(LogCapture::saw({"cache files", (dir() / "cache").string()})) << LogCapture::dump();
 }

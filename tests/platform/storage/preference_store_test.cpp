@@ -118,7 +118,7 @@ TEST_F(PreferenceStoreTest, TypedValuesReadBackNowAndAfterReopen) {
         auto reopened = PreferenceStore::open(file());
         expectReads(readsOf(reopened, "k"), c.expected);
     }
-    EXPECT_FALSE(LogCapture::has({"preference store"})) << LogCapture::dump();
+    EXPECT_FALSE(LogCapture::saw({"preference store"})) << LogCapture::dump();
 }
 
 TEST_F(PreferenceStoreTest, ManyKeysSurviveReopenAndDeletionsStick) {
@@ -232,7 +232,7 @@ TEST_F(PreferenceStoreTest, UnusableFileIsMovedAsideKeptAndReplaced) {
         auto aside = filesStartingWith(dir(), "prefs.sqlite.corrupt-");
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_EQ(readAll(aside[0]), original) << "the bad file must be kept byte for byte";
-        EXPECT_TRUE(LogCapture::has({file().string(), c.reason, aside[0].string()})) << LogCapture::dump();
+        EXPECT_TRUE(LogCapture::saw({file().string(), c.reason, aside[0].string()})) << LogCapture::dump();
 
         store.setInt("coins", 77);
         auto reopened = PreferenceStore::open(file());
@@ -257,7 +257,7 @@ TEST_F(PreferenceStoreTest, WorksInMemoryWhenNoFileCanBeMade) {
     writeAll(dir() / "blocker", {'x'});
     auto store = PreferenceStore::open(dir() / "blocker" / "prefs.sqlite");
     EXPECT_FALSE(store.persistent());
-    EXPECT_TRUE(LogCapture::has({"blocker", "memory"})) << LogCapture::dump();
+    EXPECT_TRUE(LogCapture::saw({"blocker", "memory"})) << LogCapture::dump();
     store.setInt("coins", 3);
     store.setString("name", "x");
     EXPECT_EQ(store.getInt("coins"), 3);
@@ -296,7 +296,7 @@ TEST_F(PreferenceStoreTest, RowThatDoesNotMatchItsTypeIsSkippedButKept) {
         EXPECT_EQ(store.getInt("good"), 1);
         EXPECT_FALSE(store.hasKey("bad"));
         EXPECT_EQ(store.getInt("bad", kNoInt), kNoInt);
-        EXPECT_TRUE(LogCapture::has({"'bad'", file().string()})) << LogCapture::dump();
+        EXPECT_TRUE(LogCapture::saw({"'bad'", file().string()})) << LogCapture::dump();
         EXPECT_TRUE(filesStartingWith(dir(), "prefs.sqlite.corrupt-").empty()) << "one odd row is not a bad file";
     }
     sqlite3* db = nullptr;

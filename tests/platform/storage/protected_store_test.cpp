@@ -151,7 +151,7 @@ TEST_F(ProtectedStoreTest, AlteredValueReadsDefaultWithALogLine) {
             auto store = ProtectedStore::open(file(), kSecret);
             EXPECT_FALSE(store.hasKey("coins"));
             EXPECT_EQ(store.getInt("coins", 0), 0);
-            EXPECT_TRUE(LogCapture::has({"'coins'", "integrity", file().string()})) << LogCapture::dump();
+            EXPECT_TRUE(LogCapture::saw({"'coins'", "integrity", file().string()})) << LogCapture::dump();
             EXPECT_TRUE(filesStartingWith(dir(), "protected.sqlite.corrupt-").empty())
                 << "an altered value is not a bad file";
             // Overwriting the key makes it good again.
@@ -187,8 +187,8 @@ TEST_F(ProtectedStoreTest, WrongSecretReadsDefaultsAndLosesNothing) {
         EXPECT_FALSE(store.hasKey("coins"));
         EXPECT_EQ(store.getInt("coins", 0), 0);
         EXPECT_FALSE(store.getBool("noAds"));
-        EXPECT_TRUE(LogCapture::has({"2 of 2", "integrity", file().string()})) << LogCapture::dump();
-        for (const auto& line : LogCapture::snapshot()) {
+        EXPECT_TRUE(LogCapture::saw({"2 of 2", "integrity", file().string()})) << LogCapture::dump();
+        for (const auto& line : LogCapture::lines()) {
             EXPECT_EQ(line.find("another-secret"), std::string::npos) << "secrets are never logged: " << line;
             EXPECT_EQ(line.find(kSecret), std::string::npos) << "secrets are never logged: " << line;
         }
@@ -220,7 +220,7 @@ TEST_F(ProtectedStoreTest, UnusableFileIsMovedAsideKeptAndReplaced) {
         auto aside = filesStartingWith(dir(), "protected.sqlite.corrupt-");
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_EQ(readAll(aside[0]), original);
-        EXPECT_TRUE(LogCapture::has({file().string(), c.reason})) << LogCapture::dump();
+        EXPECT_TRUE(LogCapture::saw({file().string(), c.reason})) << LogCapture::dump();
         store.setInt("coins", 8);
         EXPECT_EQ(ProtectedStore::open(file(), kSecret).getInt("coins"), 8);
     }

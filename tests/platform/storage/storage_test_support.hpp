@@ -1,6 +1,6 @@
 #pragma once
 // Scratch directories and log capture shared by the storage tests.
-#include "platform/core/log.hpp"
+#include "tests/support/log_capture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -41,51 +40,7 @@ inline std::vector<fs::path> filesStartingWith(const fs::path& dir, const std::s
     return found;
 }
 
-// Every log line written while the fixture lives.
-class LogCapture {
-public:
-    LogCapture() {
-        lines().clear();
-        platform::Log::setSink(&LogCapture::sink);
-        platform::Log::setConsole(false);
-    }
-    ~LogCapture() {
-        platform::Log::setSink(nullptr);
-        platform::Log::setConsole(true);
-    }
-    static std::vector<std::string> snapshot() {
-        std::lock_guard lock(mutex());
-        return lines();
-    }
-    // True when one line holds every piece.
-    static bool has(std::initializer_list<std::string_view> pieces) {
-        for (const auto& line : snapshot()) {
-            bool all = true;
-            for (auto p : pieces) all = all && line.find(p) != std::string::npos;
-            if (all) return true;
-        }
-        return false;
-    }
-    static std::string dump() {
-        std::string out;
-        for (const auto& line : snapshot()) out += line + "\n";
-        return out;
-    }
-
-private:
-    static std::mutex& mutex() {
-        static std::mutex m;
-        return m;
-    }
-    static std::vector<std::string>& lines() {
-        static std::vector<std::string> l;
-        return l;
-    }
-    static void sink(platform::LogLevel, std::string_view message) {
-        std::lock_guard lock(mutex());
-        lines().emplace_back(message);
-    }
-};
+using test_support::LogCapture;
 
 // A fresh directory per test, removed afterwards.
 class ScratchDir : public ::testing::Test {
@@ -108,7 +63,7 @@ protected:
     }
     const fs::path& dir() const { return dir_; }
 
-    LogCapture log_;
+    LogCapture log_{LogCapture::Console::Quiet};
 
 private:
     fs::path dir_;
