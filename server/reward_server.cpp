@@ -13,6 +13,7 @@
 #include "platform/core/log.hpp"
 #include "platform/crypto/crypto.hpp"
 #include "reward_sdk/common/common_util.hpp"
+#include "server/http_types.hpp"
 #include "server/reward_store.hpp"
 
 namespace reward_server {
@@ -181,19 +182,19 @@ struct RewardServer::Impl {
 
     // ---- answers ----
 
-    static void plain(httplib::Response& res, int status, std::string_view text) {
+    static void plain(http::Response& res, int status, std::string_view text) {
         res.status = status;
-        res.set_content(std::string(text), "text/plain; charset=utf-8");
+        res.set(status, std::string(text), "text/plain; charset=utf-8");
     }
 
-    void sealed(httplib::Response& res, int status, std::string body) const {
+    void sealed(http::Response& res, int status, std::string body) const {
         res.status = status;
-        res.set_content(std::move(body), "text/plain; charset=utf-8");
+        res.set(status, std::move(body), "text/plain; charset=utf-8");
     }
 
     // Every refusal gets one log line naming the call and the reason; never the body or a key.
-    void reject(const httplib::Request& req, httplib::Response& res, std::string_view reason) const {
-        Log::warning(cat("reward server: refused ", req.method, " ", req.path, " from ", req.remote_addr, ": ", reason,
+    void reject(const http::Request& req, http::Response& res, std::string_view reason) const {
+        Log::warning(cat("reward server: refused ", req.method, " ", req.path, " from ", req.remoteAddress, ": ", reason,
                          " (", req.body.size(), " body bytes)"));
         plain(res, kHttpBadRequest, cat("bad request: ", reason, "\n"));
     }
@@ -208,31 +209,31 @@ struct RewardServer::Impl {
     };
 
     // Empty when the headers are as the game sends them; else the reason.
-    std::string checkHeaders(const httplib::Request& req, Needs needs, std::string& deviceId) const {
-        if (req.get_header_value_count("X-Requested-With") != 1 ||
-            req.get_header_value("X-Requested-With") != owner.options_.packageId)
+    std::string checkHeaders(const http::Request& req, Needs needs, std::string& deviceId) const {
+        if (req.headerCount("X-Requested-With") != 1 ||
+            req.header("X-Requested-With") != owner.options_.packageId)
             return "X-Requested-With is not this game's package id";
         if (needs.contentType) {
-            std::string type = req.get_header_value("Content-Type");
+            std::string type = req.header("Content-Type");
             std::string_view media = std::string_view(type).substr(0, type.find(';'));
             while (!media.empty() && media.back() == ' ') media.remove_suffix(1);
             if (!equalsNoCase(media, "application/json")) return "Content-Type is not application/json";
         }
         if (needs.deviceId) {
-            const auto count = req.get_header_value_count("DeviceId");
+            const auto count = req.headerCount("DeviceId");
             // An empty header may not survive every parser on the way, so for a sync "absent" and
             // "empty" are the same fresh install.
             if (count > 1 || (count == 0 && !needs.deviceIdMayBeEmpty)) return "no DeviceId";
-            deviceId = req.get_header_value("DeviceId");
+            deviceId = req.header("DeviceId");
             if (deviceId.empty() && !needs.deviceIdMayBeEmpty) return "empty DeviceId";
             if (deviceId.size() > kLongestDeviceId || !printable(deviceId)) return "DeviceId is not a device id";
         }
-        if (req.get_header_value("Version").size() > kLongestVersion) return "Version is too long";
+        if (req.header("Version").size() > kLongestVersion) return "Version is too long";
         return {};
     }
 
     // The sealed body as JSON; an empty optional after reject() has answered.
-    std::optional<Json> openBody(const httplib::Request& req, httplib::Response& res) const {
+    std::optional<Json> openBody(const http::Request& req, http::Response& res) const {
         if (req.body.size() > owner.options_.maxBodyBytes) {
             reject(req, res, "body too large");
             return std::nullopt;
@@ -256,15 +257,15 @@ struct RewardServer::Impl {
 
     // ---- the calls ----
 
-    void time(httplib::Response& res) const {
+    void time(http::Response& res) const {
         std::int64_t now = std::clamp<std::int64_t>(nowSeconds(), 0, std::numeric_limits<std::int32_t>::max());
         Json answer;
         answer["time"] = now;
         res.status = kHttpOk;
-        res.set_content(answer.dump(), "application/json");
+        res.set(kHttpOk, answer.dump(), "application/json");
     }
 
-    void user(const httplib::Request& req, httplib::Response& res, Country country) {
+    void user(const http::Request& req, http::Response& res, Country country) {
         UserSync sync;
         if (auto problem = checkHeaders(req, {.contentType = true, .deviceId = true, .deviceIdMayBeEmpty = true},
                                         sync.deviceId);
@@ -305,8 +306,8 @@ struct RewardServer::Impl {
             if (!readCount(*day, f.name, i32, *f.out, problem)) return reject(req, res, cat("day: ", problem));
 
         sync.country = std::string(countryName(country));
-        sync.version = req.get_header_value("Version");
-        if (std::string n = req.get_header_value("IsNatural"); equalsNoCase(n, "true")) sync.natural = true;
+        sync.version = req.header("Version");
+        if (std::string n = req.header("IsNatural"); equalsNoCase(n, "true")) sync.natural = true;
         else if (equalsNoCase(n, "false")) sync.natural = false;
         sync.at = nowSeconds();
         sync.date = utcDate(sync.at);
@@ -314,7 +315,7 @@ struct RewardServer::Impl {
         if (sync.deviceId.empty()) {
             // Nothing to key the statistics by: answer as for a new player and keep nothing. The
             // game closes its reward configuration itself while it has no device id.
-            Log::info(cat("reward server: a sync without a device id from ", req.remote_addr, " was answered, not kept"));
+            Log::info(cat("reward server: a sync without a device id from ", req.remoteAddress, " was answered, not kept"));
             Json answer;
             answer["code"] = kHttpOk;
             answer["invite"] = "";
@@ -333,7 +334,7 @@ struct RewardServer::Impl {
         sealed(res, code, seal(answer.dump()));
     }
 
-    void config(const httplib::Request& req, httplib::Response& res, Country country) {
+    void config(const http::Request& req, http::Response& res, Country country) {
         std::string unused;
         if (auto problem = checkHeaders(req, {}, unused); !problem.empty()) return reject(req, res, problem);
         auto answer = owner.giftCards_->current(country);
@@ -341,7 +342,7 @@ struct RewardServer::Impl {
         sealed(res, kHttpOk, answer->sealed);
     }
 
-    void cash(const httplib::Request& req, httplib::Response& res, Country country) {
+    void cash(const http::Request& req, http::Response& res, Country country) {
         WithdrawalRequest request;
         if (auto problem = checkHeaders(req, {.contentType = true, .deviceId = true}, request.deviceId); !problem.empty())
             return reject(req, res, problem);
@@ -375,7 +376,7 @@ struct RewardServer::Impl {
         sealed(res, code, seal(answer.dump()));
     }
 
-    void winning(const httplib::Request& req, httplib::Response& res, Country country) {
+    void winning(const http::Request& req, http::Response& res, Country country) {
         std::string unused;
         if (auto problem = checkHeaders(req, {}, unused); !problem.empty()) return reject(req, res, problem);
         RankingCache& cache = rankings[int(country)];
@@ -445,7 +446,7 @@ struct RewardServer::Impl {
 
     // ---- routing ----
 
-    void dispatch(const httplib::Request& req, httplib::Response& res) {
+    void dispatch(const http::Request& req, http::Response& res) {
         std::string_view path = req.path;
         Country country = owner.options_.defaultCountry;
         for (Country c : {Country::China, Country::Foreign}) {
@@ -573,7 +574,22 @@ bool RewardServer::bind() {
         res.set_content(cat("bad request: ", why, "\n"), "text/plain; charset=utf-8");
         return httplib::Server::HandlerResponse::Handled;
     });
-    auto handler = [impl = impl_.get()](const httplib::Request& req, httplib::Response& res) { impl->dispatch(req, res); };
+    // The handlers see our own request and answer types; this is the only place that knows the
+    // library's.
+    auto handler = [impl = impl_.get()](const httplib::Request& in, httplib::Response& out) {
+        http::Request req;
+        req.method = in.method;
+        req.path = in.path;
+        if (auto q = in.target.find('?'); q != std::string::npos) req.query = in.target.substr(q + 1);
+        for (const auto& [name, value] : in.headers) req.headers.add(name, value);
+        req.body = in.body;
+        req.remoteAddress = in.remote_addr;
+        http::Response res;
+        impl->dispatch(req, res);
+        out.status = res.status;
+        for (const auto& [name, value] : res.headers.all()) out.set_header(name, value);
+        out.set_content(std::move(res.body), res.contentType.empty() ? "text/plain; charset=utf-8" : res.contentType);
+    };
     http_->Get(".*", handler);
     http_->Post(".*", handler);
 
