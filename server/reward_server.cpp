@@ -15,6 +15,7 @@
 #include "reward_sdk/common/common_util.hpp"
 #include "server/http_types.hpp"
 #include "server/reward_store.hpp"
+#include "server/text_rules.hpp"
 
 namespace reward_server {
 
@@ -29,7 +30,19 @@ constexpr int kHttpOk = 200;
 constexpr int kHttpBadRequest = 400;
 constexpr int kHttpBlocked = 401;
 constexpr int kHttpFlagged = 403;
+constexpr int kHttpAnotherOpen = 409;
+constexpr int kHttpNotEligible = 422;
 constexpr int kHttpServerError = 500;
+
+// In hundredths: the most a balance can be (the game caps it there) and the least a cash-out
+// card lets a player ask for. At home the cap stays below the minimum: the game never offers a
+// domestic cash-out.
+struct BalanceLimits {
+    std::int64_t cap, minimum;
+};
+BalanceLimits limitsOf(Country country) {
+    return country == Country::China ? BalanceLimits{2999, 3000} : BalanceLimits{10000, 10000};
+}
 
 // How far back the ranking list looks, how long it lasts and how full it should look.
 constexpr std::int64_t kRankingWindowSeconds = 30 * 24 * 3600;
@@ -61,11 +74,6 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
 
 bool printable(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c > 0x20 && c < 0x7f; });
-}
-
-// No control characters: they would garble the operator's tables and log lines.
-bool plainText(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x20 && c != 0x7f; });
 }
 
 // A whole number in 0..max from a JSON member, with the member's name in the complaint.
@@ -210,6 +218,10 @@ struct RewardServer::Impl {
 
     // Empty when the headers are as the game sends them; else the reason.
     std::string checkHeaders(const http::Request& req, Needs needs, std::string& deviceId) const {
+        // Whatever the call, a header the game could not have sent means nothing of it is kept.
+        for (const auto& [name, value] : req.headers.all())
+            if (!isCleanText(name) || !isCleanText(value))
+                return cat("header ", escapeForTerminal(name), " is not clean text");
         if (req.headerCount("X-Requested-With") != 1 ||
             req.header("X-Requested-With") != owner.options_.packageId)
             return "X-Requested-With is not this game's package id";
@@ -310,7 +322,6 @@ struct RewardServer::Impl {
         if (std::string n = req.header("IsNatural"); equalsNoCase(n, "true")) sync.natural = true;
         else if (equalsNoCase(n, "false")) sync.natural = false;
         sync.at = nowSeconds();
-        sync.date = utcDate(sync.at);
 
         if (sync.deviceId.empty()) {
             // Nothing to key the statistics by: answer as for a new player and keep nothing. The
@@ -322,8 +333,11 @@ struct RewardServer::Impl {
             answer["Date"] = utcDateTime(sync.at);
             return sealed(res, kHttpOk, seal(answer.dump()));
         }
-        auto result = owner.store_->recordSync(sync, newInvite());
+        auto result = owner.store_->recordSync(sync, newInvite(), rulesFor(country));
         if (!result) return plain(res, kHttpServerError, "try again later\n");
+        if (result->anomaly)
+            Log::warning(cat("reward server: device ", escapeForTerminal(sync.deviceId), " reported a balance of ",
+                             sync.money, " that no honest game reaches; it is flagged (admin anomalies)"));
         const int code = result->status == UserStatus::Blocked   ? kHttpBlocked
                          : result->status == UserStatus::Flagged ? kHttpFlagged
                                                                  : kHttpOk;
@@ -352,20 +366,30 @@ struct RewardServer::Impl {
             auto it = doc->find(name);
             if (it == doc->end() || !it->is_string()) return reject(req, res, cat("'", name, "' is not text"));
             *out = it->get<std::string>();
-            if (out->size() > kLongestFormText || !plainText(*out))
-                return reject(req, res, cat("'", name, "' is too long or holds control characters"));
+            if (out->size() > kLongestFormText || !isCleanText(*out))
+                return reject(req, res, cat("'", name, "' is too long or not clean text"));
         }
         if (request.payAccount.empty()) return reject(req, res, "'pay_account' is empty");
         request.country = std::string(countryName(country));
         request.at = nowSeconds();
 
         int code = kHttpOk;
-        switch (owner.store_->recordWithdrawal(request)) {
+        switch (owner.store_->recordWithdrawal(request, limitsOf(country).minimum)) {
         case WithdrawalOutcome::Stored:
             withdrawalGeneration.fetch_add(1);
             break;
         case WithdrawalOutcome::Repeat:
             Log::info("reward server: a repeated withdrawal request was answered without storing it again");
+            break;
+        case WithdrawalOutcome::AnotherOpen:
+            Log::warning(cat("reward server: device ", escapeForTerminal(request.deviceId),
+                             " asked for a second withdrawal while one is open; refused"));
+            code = kHttpAnotherOpen;
+            break;
+        case WithdrawalOutcome::NotEligible:
+            Log::warning(cat("reward server: device ", escapeForTerminal(request.deviceId),
+                             " asked for a withdrawal without a synced balance at the minimum; refused"));
+            code = kHttpNotEligible;
             break;
         case WithdrawalOutcome::Flagged: code = kHttpFlagged; break;
         case WithdrawalOutcome::Blocked: code = kHttpBlocked; break;
@@ -405,10 +429,10 @@ struct RewardServer::Impl {
             std::snprintf(hour, sizeof hour, "%02d:%02d", p.tm_hour, p.tm_min);
             entries.push_back({maskedName(w.payAccount), hour, w.amount, w.at, false});
         }
-        // Until enough real players have cashed out, made-up entries keep the list from looking
-        // abandoned; each one says so in the answer.
+        // In development, until enough test withdrawals exist, made-up entries keep the list from
+        // looking empty; each one says so in the answer (which the game does not read).
         for (const auto& s : seeds[int(country)]) {
-            if (entries.size() >= kRankingShortest) break;
+            if (!owner.options_.sampleRankingRows || entries.size() >= kRankingShortest) break;
             entries.push_back({s.name, s.hour, s.amount, now - s.daysAgo * 24 * 3600, true});
         }
         std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.amount > b.amount; });
@@ -433,6 +457,16 @@ struct RewardServer::Impl {
         answer["code"] = kHttpOk;
         answer["winning"] = std::move(list);
         return answer.dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
+
+    // What the configuration served to this country lets an honest game earn.
+    SyncRules rulesFor(Country country) const {
+        SyncRules rules;
+        rules.balanceCap = limitsOf(country).cap;
+        auto card = owner.giftCards_->current(country);
+        if (card->largestAmount > 0 && card->largestDailyLimit > 0)
+            rules.risePerDay = card->largestAmount * card->largestDailyLimit;
+        return rules;
     }
 
     static std::string newInvite() {
@@ -500,7 +534,8 @@ bool RewardServer::bind() {
         Log::error(cat("reward server: data folder ", options_.dataDir.string(), " cannot be made: ", ec.message()));
         return false;
     }
-    store_ = RewardStore::open((options_.dataDir / "reward.sqlite").string());
+    store_ = RewardStore::open(options_.database.empty() ? (options_.dataDir / "reward.sqlite").string()
+                                                         : options_.database);
     if (!store_) return false;
     giftCards_ = std::make_unique<GiftCardFiles>(
         options_.dataDir / "config", [impl = impl_.get()](std::string_view plain) { return impl->seal(plain); },

@@ -560,6 +560,7 @@ private:
     // an old file at once upgrade it once.
     bool migrate() {
         if (!exec("CREATE TABLE IF NOT EXISTS schema_version(version INTEGER NOT NULL)")) return false;
+        bool fresh = false;
         for (;;) {
             if (!exec("BEGIN IMMEDIATE")) return false;
             int version = readVersion();
@@ -574,6 +575,7 @@ private:
                 version_ = version;
                 return exec("COMMIT");
             }
+            if (version == 0) fresh = true;
             const Migration& m = kMigrations[version];
             const std::string bump = cat("DELETE FROM schema_version; INSERT INTO schema_version VALUES(", m.version, ")");
             if (!exec(m.sql) || !exec(bump.c_str()) || !exec("COMMIT")) {
@@ -581,7 +583,7 @@ private:
                 Log::error(cat("reward store ", path_, ": upgrading to schema version ", m.version, " failed"));
                 return false;
             }
-            if (version > 0) Log::info(cat("reward store ", path_, ": upgraded to schema version ", m.version));
+            if (!fresh) Log::info(cat("reward store ", path_, ": upgraded to schema version ", m.version));
         }
     }
 
