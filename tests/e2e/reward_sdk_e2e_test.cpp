@@ -161,6 +161,7 @@ protected:
         o.packageIvHex = kIv;
         o.threads = 4;
         o.configCheckEvery = std::chrono::milliseconds(0);
+        o.sampleRankingRows = true; // a list to show before anyone has cashed out
         server = std::make_unique<reward_server::RewardServer>(o);
         ASSERT_TRUE(server->start());
     }
@@ -510,6 +511,7 @@ TEST_F(RewardE2E, WithdrawalIsExclusiveAndOncePerRun) {
     if (!haveCertificate()) GTEST_SKIP() << "no openssl tool to make a certificate";
     startServer();
     newRun();
+    DataManager::GoldCoin(10000); // the cash-out minimum abroad, as the server has it from the sync
     ASSERT_TRUE(initAndWait());
     DataManager::Email("ana@example.com");
     DataManager::Paypal("ana.pay@example.com");
