@@ -68,9 +68,7 @@ TEST_P(Transports, ServesTheGamesCallsInOrder) {
 INSTANTIATE_TEST_SUITE_P(PlainAndTls, Transports, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Https" : "Plain"; });
 
-using RewardServerTest = ServerFixture;
-
-// The cases whose outcome lives in the store run against both back ends.
+// The server suite runs against both back ends.
 class EachStore : public ServerFixture, public ::testing::WithParamInterface<Store> {
 protected:
     void SetUp() override { useStore(GetParam()); }
@@ -124,7 +122,7 @@ TEST_P(EachStore, EverySyncIsKeptAndTheDevicesDaysReadFromThem) {
     EXPECT_EQ(days[1].date, reward_server::utcDate(now()));
 }
 
-TEST_F(RewardServerTest, ConfigurationIsServedPerCountryInFileOrder) {
+TEST_P(EachStore, ConfigurationIsServedPerCountryInFileOrder) {
     startServer(false, Country::China);
     struct Case {
         std::string path;
@@ -173,7 +171,7 @@ TEST_F(RewardServerTest, ConfigurationIsServedPerCountryInFileOrder) {
     EXPECT_LT(total, 3000);
 }
 
-TEST_F(RewardServerTest, EditedConfigurationIsServedAndABrokenOneIsNot) {
+TEST_P(EachStore, EditedConfigurationIsServedAndABrokenOneIsNot) {
     startServer();
     const auto path = dataDir() / "config" / "Foreign.json";
     Json card = open(get("/v2/config"));
@@ -368,7 +366,7 @@ TEST_P(EachStore, OperatorFlagsDecideTheAnswers) {
     }
 }
 
-TEST_F(RewardServerTest, WrongFixedHeadersGet400AndNothingStored) {
+TEST_P(EachStore, WrongFixedHeadersGet400AndNothingStored) {
     startServer();
     struct Case {
         const char* what;
@@ -407,7 +405,7 @@ TEST_F(RewardServerTest, WrongFixedHeadersGet400AndNothingStored) {
 
 // One rule for every text a client sends: valid UTF-8 without control, bidirectional formatting
 // or line-separator characters. Such a request is refused whole, nothing of it kept.
-TEST_F(RewardServerTest, TextTheGameCannotSendIsRefused) {
+TEST_P(EachStore, TextTheGameCannotSendIsRefused) {
     startServer();
     struct Case {
         const char* what;
@@ -451,7 +449,7 @@ TEST_F(RewardServerTest, TextTheGameCannotSendIsRefused) {
     EXPECT_EQ(status(post("/v2/cash", drawData("josé.müller@example.com", "李@example.com").dump())), 200);
 }
 
-TEST_F(RewardServerTest, SyncWithoutADeviceIdIsAnsweredButNotKept) {
+TEST_P(EachStore, SyncWithoutADeviceIdIsAnsweredButNotKept) {
     // A fresh install may not have its id yet: the game still runs its chain and closes the
     // configuration itself, so the sync is answered like a new player's and nothing is stored.
     startServer();
@@ -461,7 +459,7 @@ TEST_F(RewardServerTest, SyncWithoutADeviceIdIsAnsweredButNotKept) {
     EXPECT_TRUE(store().users().empty());
 }
 
-TEST_F(RewardServerTest, UnreadableBodiesGet400AndNothingStored) {
+TEST_P(EachStore, UnreadableBodiesGet400AndNothingStored) {
     startServer();
     Json negative = postData();
     negative["video_count"] = -1;
@@ -518,7 +516,7 @@ TEST_F(RewardServerTest, UnreadableBodiesGet400AndNothingStored) {
     EXPECT_EQ(post("/v2/user", postData().dump())->status, 200);
 }
 
-TEST_F(RewardServerTest, OversizedBodyGets400) {
+TEST_P(EachStore, OversizedBodyGets400) {
     startServer();
     const std::size_t limit = 64 * 1024;
     for (std::size_t size : {limit + 1, std::size_t(1) << 20}) {
@@ -552,7 +550,7 @@ TEST_F(RewardServerTest, OversizedBodyGets400) {
     EXPECT_EQ(client_->Get("/time")->status, 200);
 }
 
-TEST_F(RewardServerTest, UnknownPathsAndMethodsAreRefused) {
+TEST_P(EachStore, UnknownPathsAndMethodsAreRefused) {
     startServer();
     EXPECT_EQ(client_->Get("/v2/users")->status, 404);
     EXPECT_EQ(client_->Get("/china")->status, 404);
@@ -561,7 +559,7 @@ TEST_F(RewardServerTest, UnknownPathsAndMethodsAreRefused) {
     EXPECT_EQ(client_->Get("/china/time")->status, 200);
 }
 
-TEST_F(RewardServerTest, RankingListShowsOnlyRealWithdrawalsUnlessSamplesAreAskedFor) {
+TEST_P(EachStore, RankingListShowsOnlyRealWithdrawalsUnlessSamplesAreAskedFor) {
     startServer();
     Json list = open(get("/v2/winning"));
     ASSERT_TRUE(list.is_object());
@@ -580,7 +578,7 @@ TEST_F(RewardServerTest, RankingListShowsOnlyRealWithdrawalsUnlessSamplesAreAske
     EXPECT_FALSE(real.contains("sample"));
 }
 
-TEST_F(RewardServerTest, SampleRankingRowsFillAShortListWhenAskedFor) {
+TEST_P(EachStore, SampleRankingRowsFillAShortListWhenAskedFor) {
     startServer(false, Country::Foreign, /*samples=*/true);
     Json list = open(get("/v2/winning"));
     ASSERT_EQ(list["winning"].size(), 10u);
