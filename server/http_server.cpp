@@ -16,7 +16,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -83,7 +83,11 @@ struct Server::Impl {
     std::atomic<int> open{0};
     Tally tally;
 
-    std::optional<asio::io_context> ioc;
+    // One io context per io thread, each connection on one of them: a connection's reads, writes
+    // and quick handlers never need a lock or a hand-over between threads.
+    std::vector<std::unique_ptr<asio::io_context>> iocs;
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keepRunning;
+    std::size_t nextIoc = 0;
     std::optional<asio::ssl::context> tls;
     std::optional<tcp::acceptor> acceptor;
     std::optional<asio::steady_timer> summaryTimer;
@@ -382,12 +386,14 @@ std::string addressText(const asio::ip::address& address) {
 } // namespace
 
 void Server::Impl::accept() {
-    acceptor->async_accept(asio::make_strand(*ioc), [this](beast::error_code ec, tcp::socket socket) {
+    asio::io_context& home = *iocs[nextIoc];
+    nextIoc = (nextIoc + 1) % iocs.size();
+    acceptor->async_accept(home, [this](beast::error_code ec, tcp::socket socket) {
         if (!acceptor->is_open()) return;
         if (ec) {
             // Out of file descriptors, most likely: wait a little instead of spinning.
             tally.acceptFailures.fetch_add(1);
-            auto timer = std::make_shared<asio::steady_timer>(*ioc, std::chrono::milliseconds(50));
+            auto timer = std::make_shared<asio::steady_timer>(*iocs[0], std::chrono::milliseconds(50));
             timer->async_wait([this, timer](beast::error_code) {
                 if (acceptor->is_open()) accept();
             });
@@ -432,7 +438,8 @@ Server::~Server() {
     // run() tears everything down itself; a server bound but never run does it here.
     impl_->acceptor.reset();
     impl_->summaryTimer.reset();
-    impl_->ioc.reset();
+    impl_->keepRunning.clear();
+    impl_->iocs.clear();
 }
 
 int Server::port() const { return impl_->port; }
@@ -447,7 +454,10 @@ bool Server::bind(std::string& problem) {
         limit.rlim_cur = limit.rlim_max;
         setrlimit(RLIMIT_NOFILE, &limit);
     }
-    s.ioc.emplace(std::max(1, s.options.ioThreads));
+    for (int i = 0; i < std::max(1, s.options.ioThreads); ++i) {
+        s.iocs.push_back(std::make_unique<asio::io_context>(1));
+        s.keepRunning.push_back(asio::make_work_guard(*s.iocs.back()));
+    }
     if (s.options.tls) {
         try {
             s.tls.emplace(asio::ssl::context::tls_server);
@@ -469,7 +479,7 @@ bool Server::bind(std::string& problem) {
         return false;
     }
     tcp::endpoint endpoint(address, std::uint16_t(s.options.port));
-    tcp::acceptor acceptor(*s.ioc);
+    tcp::acceptor acceptor(*s.iocs[0]);
     if (acceptor.open(endpoint.protocol(), ec) || acceptor.set_option(asio::socket_base::reuse_address(true), ec) ||
         acceptor.bind(endpoint, ec) || acceptor.listen(asio::socket_base::max_listen_connections, ec)) {
         problem = cat("cannot listen on ", s.options.host, ":", s.options.port, ": ", ec.message());
@@ -484,14 +494,14 @@ void Server::run() {
     Impl& s = *impl_;
     if (!s.acceptor || s.stopped.load()) return;
     s.workers.emplace(std::size_t(std::max(1, s.options.workerThreads)));
-    s.summaryTimer.emplace(*s.ioc);
+    s.summaryTimer.emplace(*s.iocs[0]);
     s.accept();
     s.scheduleSummary();
     std::vector<std::thread> threads;
-    for (int i = 1; i < s.options.ioThreads; ++i) threads.emplace_back([&s] { s.ioc->run(); });
+    for (std::size_t i = 1; i < s.iocs.size(); ++i) threads.emplace_back([&s, i] { s.iocs[i]->run(); });
     s.isRunning = true;
-    // stop() may have come between the check above and now; it stops the context either way.
-    if (!s.stopped.load()) s.ioc->run();
+    // stop() may have come between the check above and now; it stops the contexts either way.
+    if (!s.stopped.load()) s.iocs[0]->run();
     for (auto& t : threads) t.join();
     s.isRunning = false;
     // Requests still with the workers finish first (their answers go nowhere); then the
@@ -502,7 +512,8 @@ void Server::run() {
     std::lock_guard lock(s.lifecycle);
     s.acceptor.reset();
     s.summaryTimer.reset();
-    s.ioc.reset();
+    s.keepRunning.clear();
+    s.iocs.clear();
     if (auto line = s.tally.takeSummary(); !line.empty()) Log::warning(line);
 }
 
@@ -510,7 +521,7 @@ void Server::stop() {
     Impl& s = *impl_;
     if (s.stopped.exchange(true)) return;
     std::lock_guard lock(s.lifecycle);
-    if (s.ioc) s.ioc->stop();
+    for (auto& ioc : s.iocs) ioc->stop();
 }
 
 } // namespace reward_server::http

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -106,7 +107,9 @@ inline Json drawData(const std::string& account = "ana@example.com") {
 
 class ServerFixture : public ::testing::Test {
 protected:
-    void startServer(bool tls = false, reward_server::Country country = reward_server::Country::Foreign) {
+    // `adjust` changes the options before the server starts (limits for transport tests).
+    void startServer(bool tls = false, reward_server::Country country = reward_server::Country::Foreign,
+                     const std::function<void(reward_server::ServerOptions&)>& adjust = {}) {
         std::signal(SIGPIPE, SIG_IGN);
         reward_server::ServerOptions o;
         o.port = 0;
@@ -122,6 +125,7 @@ protected:
         o.defaultCountry = country;
         o.threads = 8;
         o.configCheckEvery = std::chrono::milliseconds(0);
+        if (adjust) adjust(o);
         server_ = std::make_unique<reward_server::RewardServer>(o);
         ASSERT_TRUE(server_->start());
         client_ = std::make_unique<httplib::Client>(server_->baseUrl());
