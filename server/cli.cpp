@@ -27,7 +27,9 @@ namespace {
 
 const char* const kUsage = R"(usage:
   reward-server [--listen HOST:PORT] [--data-dir DIR] [--database URL] [--tls-cert FILE --tls-key FILE]
-                [--plain] [--settings FILE] [--country China|Foreign] [--threads N] [--allow-remote]
+                [--plain] [--settings FILE] [--country China|Foreign] [--threads N] [--io-threads N]
+                [--request-deadline SECONDS] [--idle-timeout SECONDS] [--max-per-address N]
+                [--max-connections N] [--allow-remote]
   reward-server admin [--data-dir DIR] [--database URL] flag|block|unflag DEVICE_ID
   reward-server admin [--data-dir DIR] [--database URL] users|withdrawals|anomalies
   reward-server admin [--data-dir DIR] [--database URL] paid|reject WITHDRAWAL_ID
@@ -55,7 +57,15 @@ Serves the reward SDK's calls (/time, /v2/user, /v2/config, /v2/cash, /v2/winnin
                        it). reward_server_sample_ranking true fills a short ranking list with
                        made-up winners: for development only, off unless set.
   --country C          country answered on unprefixed paths (default: the reward_country setting).
-  --threads N          request threads (default: at least 64).
+  --threads N          threads for the calls that use the database (default 16).
+  --io-threads N       threads reading and writing connections (default: up to 4).
+  --request-deadline S a request's headers and body must arrive within S seconds of its first
+                       byte, or the connection is closed (default 10).
+  --idle-timeout S     a kept-alive connection with no new request is closed after S seconds
+                       (default 5).
+  --max-per-address N  open connections one client address may hold (default 64; 0 for none,
+                       when a balancer in front caps them and all connections come from it).
+  --max-connections N  open connections in all (default 10000).
 
 Admin commands work on the same database as a running server; a flag takes effect at the
 player's next call. flag answers that player with 403 (warning screen), block with 401, unflag
@@ -292,7 +302,17 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             into = args[++i];
             return true;
         };
-        std::string threads;
+        // A whole decimal number in [min, max].
+        auto number = [&](int min, int max, int& into) {
+            std::string text;
+            if (!value(text) || text.empty() || text.size() > 9 ||
+                text.find_first_not_of("0123456789") != std::string::npos)
+                return false;
+            const int n = std::stoi(text);
+            if (n < min || n > max) return false;
+            into = n;
+            return true;
+        };
         bool ok = true;
         if (a == "--help" || a == "-h") {
             out << kUsage;
@@ -309,11 +329,15 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         else if (a == "--settings") ok = value(settingsFile);
         else if (a == "--country") ok = value(country);
         else if (a == "--allow-remote") allowRemote = true;
-        else if (a == "--threads") {
-            ok = value(threads);
-            options.threads = ok ? std::atoi(threads.c_str()) : 0;
-            ok = ok && options.threads > 0 && options.threads <= 4096;
-        } else {
+        else if (a == "--threads") ok = number(1, 4096, options.threads);
+        else if (a == "--io-threads") ok = number(1, 256, options.ioThreads);
+        else if (a == "--request-deadline" || a == "--idle-timeout") {
+            int seconds = 0;
+            ok = number(1, 3600, seconds);
+            (a == "--idle-timeout" ? options.idleTimeout : options.requestDeadline) = std::chrono::seconds(seconds);
+        } else if (a == "--max-per-address") ok = number(0, 1000000, options.maxConnectionsPerAddress);
+        else if (a == "--max-connections") ok = number(1, 1000000, options.maxConnections);
+        else {
             err << "reward-server: unknown argument " << a << "\n" << kUsage;
             return 2;
         }

@@ -471,7 +471,9 @@ private:
 } // namespace
 
 std::unique_ptr<RewardStore> openPostgresStore(const std::string& url) {
-    auto store = std::make_unique<PostgresStore>(url, 8);
+    // As many connections as the server has threads for database calls, so none of them waits for
+    // another's connection.
+    auto store = std::make_unique<PostgresStore>(url, 16);
     if (!store->setUp()) {
         Log::error(cat("reward store ", RewardStore::describe(url), " cannot be set up"));
         return nullptr;

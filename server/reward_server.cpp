@@ -1,7 +1,5 @@
 #include "server/reward_server.hpp"
 
-#include <httplib.h>
-
 #include <algorithm>
 #include <atomic>
 #include <ctime>
@@ -13,7 +11,9 @@
 #include "platform/core/log.hpp"
 #include "platform/crypto/crypto.hpp"
 #include "reward_sdk/common/common_util.hpp"
+#include "server/http_server.hpp"
 #include "server/http_types.hpp"
+#include "server/log_text.hpp"
 #include "server/reward_store.hpp"
 #include "server/text_rules.hpp"
 
@@ -202,7 +202,7 @@ struct RewardServer::Impl {
 
     // Every refusal gets one log line naming the call and the reason; never the body or a key.
     void reject(const http::Request& req, http::Response& res, std::string_view reason) const {
-        Log::warning(cat("reward server: refused ", req.method, " ", req.path, " from ", req.remoteAddress, ": ", reason,
+        Log::warning(cat("reward server: refused ", logSafe(req.method), " ", logSafe(req.path), " from ", req.remoteAddress, ": ", reason,
                          " (", req.body.size(), " body bytes)"));
         plain(res, kHttpBadRequest, cat("bad request: ", reason, "\n"));
     }
@@ -480,6 +480,13 @@ struct RewardServer::Impl {
 
     // ---- routing ----
 
+    // The calls that read or write the database run on the transport's workers; the rest are
+    // answered from memory on the io threads.
+    static bool mayWait(const http::Request& req) {
+        std::string_view path = req.path;
+        return !(path.ends_with("/time") || path.ends_with("/v2/config"));
+    }
+
     void dispatch(const http::Request& req, http::Response& res) {
         std::string_view path = req.path;
         Country country = owner.options_.defaultCountry;
@@ -549,112 +556,51 @@ bool RewardServer::bind() {
                 return false;
             }
         }
-        auto https = std::make_unique<httplib::SSLServer>(options_.certFile.c_str(), options_.keyFile.c_str());
-        if (!https->is_valid()) {
-            Log::error(cat("reward server: the certificate ", options_.certFile, " or its key cannot be loaded"));
-            return false;
-        }
-        http_ = std::move(https);
-    } else {
-        http_ = std::make_unique<httplib::Server>();
     }
 
-    // cpp-httplib's defaults serve a few hundred requests a second; these make it keep up with a
-    // static file server on loopback.
-    const int threads = options_.threads > 0 ? options_.threads
-                                             : int(std::max(64u, 4 * std::max(1u, std::thread::hardware_concurrency())));
-    http_->new_task_queue = [threads] { return new httplib::ThreadPool(std::size_t(threads)); };
-    http_->set_tcp_nodelay(true);
-    http_->set_keep_alive_max_count(1000000);
-    http_->set_keep_alive_timeout(10);
-    http_->set_read_timeout(10, 0);
-    http_->set_write_timeout(10, 0);
-    // The library refuses larger bodies itself (before reading them) with 413; the error handler
-    // turns that into the 400 the game treats as "bad request".
-    http_->set_payload_max_length(options_.maxBodyBytes);
-    http_->set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& req, httplib::Response& res) {
-        if (res.status == 413) {
-            Log::warning(cat("reward server: refused ", req.method, " ", req.path, " from ", req.remote_addr,
-                             ": body too large"));
-            res.status = kHttpBadRequest;
-            res.set_content("bad request: body too large\n", "text/plain; charset=utf-8");
-        } else if (res.body.empty()) {
-            res.set_content(cat(res.status, "\n"), "text/plain; charset=utf-8");
-        }
-        return httplib::Server::HandlerResponse::Handled;
-    }));
-    http_->set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
-        std::string what = "unknown";
-        try {
-            if (ep) std::rethrow_exception(ep);
-        } catch (const std::exception& e) {
-            what = e.what();
-        } catch (...) {
-        }
-        Log::error(cat("reward server: ", req.method, " ", req.path, " failed inside: ", what));
-        res.status = kHttpServerError;
-        res.set_content("try again later\n", "text/plain; charset=utf-8");
-    });
-    // Refuse what would be too large before the library reads it: it enforces the limit itself
-    // only for bodies of a declared length, so chunked uploads are not taken at all (the game
-    // always sends a length).
-    http_->set_pre_routing_handler([max = options_.maxBodyBytes](const httplib::Request& req, httplib::Response& res) {
-        std::string_view why;
-        if (req.has_header("Transfer-Encoding")) why = "chunked bodies are not accepted";
-        else if (req.get_header_value<std::uint64_t>("Content-Length") > max) why = "body too large";
-        if (why.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        Log::warning(cat("reward server: refused ", req.method, " ", req.path, " from ", req.remote_addr, ": ", why));
-        res.status = kHttpBadRequest;
-        res.set_header("Connection", "close");
-        res.set_content(cat("bad request: ", why, "\n"), "text/plain; charset=utf-8");
-        return httplib::Server::HandlerResponse::Handled;
-    });
-    // The handlers see our own request and answer types; this is the only place that knows the
-    // library's.
-    auto handler = [impl = impl_.get()](const httplib::Request& in, httplib::Response& out) {
-        http::Request req;
-        req.method = in.method;
-        req.path = in.path;
-        if (auto q = in.target.find('?'); q != std::string::npos) req.query = in.target.substr(q + 1);
-        for (const auto& [name, value] : in.headers) req.headers.add(name, value);
-        req.body = in.body;
-        req.remoteAddress = in.remote_addr;
-        http::Response res;
-        impl->dispatch(req, res);
-        out.status = res.status;
-        for (const auto& [name, value] : res.headers.all()) out.set_header(name, value);
-        out.set_content(std::move(res.body), res.contentType.empty() ? "text/plain; charset=utf-8" : res.contentType);
-    };
-    http_->Get(".*", handler);
-    http_->Post(".*", handler);
-
-    if (options_.port == 0) {
-        port_ = http_->bind_to_any_port(options_.host);
-    } else {
-        port_ = http_->bind_to_port(options_.host, options_.port) ? options_.port : -1;
-    }
-    if (port_ <= 0) {
-        Log::error(cat("reward server: cannot listen on ", options_.host, ":", options_.port));
+    http::TransportOptions transport;
+    transport.host = options_.host;
+    transport.port = options_.port;
+    transport.tls = options_.tls;
+    transport.certFile = options_.certFile;
+    transport.keyFile = options_.keyFile;
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    transport.ioThreads = options_.ioThreads > 0 ? options_.ioThreads : std::clamp(cores / 2, 1, 4);
+    transport.workerThreads = options_.threads > 0 ? options_.threads : 16;
+    transport.maxBodyBytes = options_.maxBodyBytes;
+    transport.maxHeaderBytes = options_.maxHeaderBytes;
+    transport.requestDeadline = options_.requestDeadline;
+    transport.idleTimeout = options_.idleTimeout;
+    transport.maxConnectionsPerAddress = options_.maxConnectionsPerAddress;
+    transport.maxConnections = options_.maxConnections;
+    http_ = std::make_unique<http::Server>(
+        transport, [impl = impl_.get()](const http::Request& req, http::Response& res) { impl->dispatch(req, res); },
+        [](const http::Request& req) { return Impl::mayWait(req); });
+    std::string problem;
+    if (!http_->bind(problem)) {
+        Log::error(cat("reward server: ", problem));
         http_.reset();
         return false;
     }
+    port_ = http_->port();
     return true;
 }
 
 bool RewardServer::serve() {
     if (!bind()) return false;
     Log::info(cat("reward server: serving ", baseUrl(), " from ", options_.dataDir.string()));
-    return http_->listen_after_bind();
+    http_->run();
+    return true;
 }
 
 bool RewardServer::start() {
     if (!bind()) return false;
     if (thread_.joinable()) return true;
-    thread_ = std::thread([this] { http_->listen_after_bind(); });
+    thread_ = std::thread([this] { http_->run(); });
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!http_->is_running() && std::chrono::steady_clock::now() < until)
+    while (!http_->running() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return http_->is_running();
+    return http_->running();
 }
 
 void RewardServer::stop() {

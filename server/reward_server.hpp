@@ -11,8 +11,9 @@
 // The same calls are also served under "/china" and "/foreign", so one server can stand behind
 // both the domestic and the foreign base address; without a prefix the default country answers.
 // Anything the server cannot read (wrong fixed headers, a body that is too large, not the cipher,
-// not the expected JSON, text that breaks the rule of server/text_rules.hpp) gets 400 and nothing
-// is stored.
+// not the expected JSON, not HTTP, text that breaks the rule of server/text_rules.hpp) gets 400
+// and nothing is stored; a compressed body gets 415 unread. Slow and idle connections are cut at
+// the limits below, so they cannot hold the server.
 //
 // A withdrawal asks for the balance the server has on record for the device (its last sync,
 // capped); it is taken only from a device that synced in that country with at least the
@@ -32,11 +33,11 @@
 
 #include "server/gift_card_files.hpp"
 
-namespace httplib {
+namespace reward_server {
+
+namespace http {
 class Server;
 }
-
-namespace reward_server {
 
 class RewardStore;
 
@@ -54,7 +55,18 @@ struct ServerOptions {
     std::string packageIvHex; // secret: never logged
     Country defaultCountry = Country::Foreign;
     std::size_t maxBodyBytes = 64 * 1024;
-    int threads = 0; // 0 chooses from the machine
+    std::size_t maxHeaderBytes = 16 * 1024;
+    // Threads that read and write connections (0: up to 4, by the machine), and threads that run
+    // the calls which wait on the database (0: 16).
+    int ioThreads = 0;
+    int threads = 0;
+    // A request's headers and body must arrive within this from its first byte.
+    std::chrono::milliseconds requestDeadline = std::chrono::seconds(10);
+    // A kept-alive connection with no new request is closed after this.
+    std::chrono::milliseconds idleTimeout = std::chrono::seconds(5);
+    // Open connections from one address (0: no cap, for a server behind a balancer), and in all.
+    int maxConnectionsPerAddress = 64;
+    int maxConnections = 10000;
     std::chrono::milliseconds configCheckEvery = std::chrono::seconds(1);
     // Development only: made-up winners fill a short ranking list. A player cannot tell them from
     // real payouts, so a deployed server leaves this off.
@@ -92,7 +104,7 @@ private:
     std::unique_ptr<Impl> impl_;
     std::unique_ptr<RewardStore> store_;
     std::unique_ptr<GiftCardFiles> giftCards_;
-    std::unique_ptr<httplib::Server> http_;
+    std::unique_ptr<http::Server> http_;
     std::thread thread_;
     int port_ = -1;
 };

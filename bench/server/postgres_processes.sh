@@ -62,6 +62,7 @@ database="postgresql:///reward?host=$tmp&port=5432&user=orchard"
 ports=()
 for i in $(seq "$processes"); do
   "$server_bin" --plain --listen 127.0.0.1:0 --data-dir "$tmp/data$i" --database "$database" --settings "$settings" \
+    --max-per-address 0 \
     >"$tmp/server$i.out" 2>"$tmp/server$i.log" &
   pids+=($!)
   port=""

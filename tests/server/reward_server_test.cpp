@@ -579,7 +579,7 @@ TEST_P(EachStore, RankingListShowsOnlyRealWithdrawalsUnlessSamplesAreAskedFor) {
 }
 
 TEST_P(EachStore, SampleRankingRowsFillAShortListWhenAskedFor) {
-    startServer(false, Country::Foreign, /*samples=*/true);
+    startServer(false, Country::Foreign, [](reward_server::ServerOptions& o) { o.sampleRankingRows = true; });
     Json list = open(get("/v2/winning"));
     ASSERT_EQ(list["winning"].size(), 10u);
     int rank = 0;

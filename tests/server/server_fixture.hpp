@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -131,8 +132,9 @@ protected:
         return args;
     }
 
+    // `adjust` changes the options before the server starts (limits for transport tests).
     void startServer(bool tls = false, reward_server::Country country = reward_server::Country::Foreign,
-                     bool samples = false) {
+                     const std::function<void(reward_server::ServerOptions&)>& adjust = {}) {
         std::signal(SIGPIPE, SIG_IGN);
         reward_server::ServerOptions o;
         o.port = 0;
@@ -149,7 +151,7 @@ protected:
         o.threads = 8;
         o.configCheckEvery = std::chrono::milliseconds(0);
         o.database = databaseUrl_;
-        o.sampleRankingRows = samples;
+        if (adjust) adjust(o);
         server_ = std::make_unique<reward_server::RewardServer>(o);
         ASSERT_TRUE(server_->start());
         client_ = std::make_unique<httplib::Client>(server_->baseUrl());
