@@ -11,7 +11,8 @@
 #   2. Requests per second of POST /v2/user (every request a new device, so each one writes a
 #      player row and a sync record) with wrk -t4 -c64, through one process and through all of
 #      them; the ratio and the machine's core count are printed.
-# Everything stops by itself: each wrk run is bounded (WRK_DURATION, default 10s) and the
+# PG_EXTRA adds PostgreSQL settings (e.g. PG_EXTRA="-c synchronous_commit=off" to see how much of
+# a sync is the commit's flush). Everything stops by itself: each wrk run is bounded (WRK_DURATION, default 10s) and the
 # cluster, servers and haproxy are stopped and removed on exit.
 #
 # Builds nothing: it expects a release build of reward-server and reward_load
@@ -53,7 +54,7 @@ trap cleanup EXIT
 "${as_pg[@]}" "$pg_bin/initdb" -D "$tmp/pg" -U orchard --auth=trust -E UTF8 --locale=C.UTF-8 >"$tmp/initdb.log" 2>&1 ||
   { cat "$tmp/initdb.log" >&2; exit 1; }
 "${as_pg[@]}" "$pg_bin/pg_ctl" -D "$tmp/pg" -l "$tmp/pg.log" -w -t 30 \
-  -o "-k $tmp -p 5432 -c listen_addresses= -c max_connections=200 -c shared_buffers=256MB" start >/dev/null ||
+  -o "-k $tmp -p 5432 -c listen_addresses= -c max_connections=200 -c shared_buffers=256MB ${PG_EXTRA:-}" start >/dev/null ||
   { cat "$tmp/pg.log" >&2; exit 1; }
 "$pg_bin/createdb" -h "$tmp" -p 5432 -U orchard reward
 database="postgresql:///reward?host=$tmp&port=5432&user=orchard"
