@@ -13,7 +13,7 @@
 #include "platform/core/settings.hpp"
 #include "server/reward_server.hpp"
 #include "server/reward_store.hpp"
-#include "server/text_rules.hpp"
+#include "server/log_text.hpp"
 
 #ifndef REWARD_SERVER_REPO_DIR
 #define REWARD_SERVER_REPO_DIR "."
@@ -94,7 +94,7 @@ std::size_t widthOf(const std::string& s) {
 void printTable(std::ostream& out, const std::vector<std::string>& header, std::vector<std::vector<std::string>> rows,
                 const std::vector<bool>& rightAligned) {
     for (auto& row : rows)
-        for (auto& cell : row) cell = escapeForTerminal(cell);
+        for (auto& cell : row) cell = logSafe(cell);
     std::vector<std::size_t> widths(header.size());
     for (std::size_t i = 0; i < header.size(); ++i) widths[i] = widthOf(header[i]);
     for (const auto& row : rows)
@@ -156,7 +156,7 @@ int admin(const std::vector<std::string>& args, std::ostream& out, std::ostream&
             out << kUsage;
             return 0;
         } else if (args[i].rfind("--", 0) == 0) {
-            err << "reward-server admin: unknown option " << escapeForTerminal(args[i]) << "\n" << kUsage;
+            err << "reward-server admin: unknown option " << logSafe(args[i]) << "\n" << kUsage;
             return 2;
         } else words.push_back(args[i]);
     }
@@ -173,13 +173,13 @@ int admin(const std::vector<std::string>& args, std::ostream& out, std::ostream&
         return 2;
     }
     if (auto problem = checkDatabase(database, dataDir); !problem.empty()) {
-        err << "reward-server admin: " << escapeForTerminal(problem) << "\n";
+        err << "reward-server admin: " << logSafe(problem) << "\n";
         return 1;
     }
     const std::string url = database.empty() ? (std::filesystem::path(dataDir) / "reward.sqlite").string() : database;
     auto store = RewardStore::open(url);
     if (!store) {
-        err << "reward-server admin: the database " << escapeForTerminal(RewardStore::describe(url)) << " cannot be opened\n";
+        err << "reward-server admin: the database " << logSafe(RewardStore::describe(url)) << " cannot be opened\n";
         return 1;
     }
     if (setsFlag) {
@@ -193,7 +193,7 @@ int admin(const std::vector<std::string>& args, std::ostream& out, std::ostream&
             err << "reward-server admin: the flag could not be written\n";
             return 1;
         }
-        out << escapeForTerminal(device) << ": " << statusName(status) << "\n";
+        out << logSafe(device) << ": " << statusName(status) << "\n";
         return 0;
     }
     if (closes) {
@@ -372,7 +372,7 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     options.packageIvHex = settings.text("reward_package_iv");
     options.sampleRankingRows = settings.flag("reward_server_sample_ranking", false);
     if (auto problem = checkDatabase(options.database, "."); !options.database.empty() && !problem.empty()) {
-        err << "reward-server: " << escapeForTerminal(problem) << "\n";
+        err << "reward-server: " << logSafe(problem) << "\n";
         return 1;
     }
     if (country.empty()) country = settings.text("reward_country", "Foreign");

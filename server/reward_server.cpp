@@ -221,7 +221,7 @@ struct RewardServer::Impl {
         // Whatever the call, a header the game could not have sent means nothing of it is kept.
         for (const auto& [name, value] : req.headers.all())
             if (!isCleanText(name) || !isCleanText(value))
-                return cat("header ", escapeForTerminal(name), " is not clean text");
+                return cat("header ", logSafe(name), " is not clean text");
         if (req.headerCount("X-Requested-With") != 1 ||
             req.header("X-Requested-With") != owner.options_.packageId)
             return "X-Requested-With is not this game's package id";
@@ -336,7 +336,7 @@ struct RewardServer::Impl {
         auto result = owner.store_->recordSync(sync, newInvite(), rulesFor(country));
         if (!result) return plain(res, kHttpServerError, "try again later\n");
         if (result->anomaly)
-            Log::warning(cat("reward server: device ", escapeForTerminal(sync.deviceId), " reported a balance of ",
+            Log::warning(cat("reward server: device ", logSafe(sync.deviceId), " reported a balance of ",
                              sync.money, " that no honest game reaches; it is flagged (admin anomalies)"));
         const int code = result->status == UserStatus::Blocked   ? kHttpBlocked
                          : result->status == UserStatus::Flagged ? kHttpFlagged
@@ -382,12 +382,12 @@ struct RewardServer::Impl {
             Log::info("reward server: a repeated withdrawal request was answered without storing it again");
             break;
         case WithdrawalOutcome::AnotherOpen:
-            Log::warning(cat("reward server: device ", escapeForTerminal(request.deviceId),
+            Log::warning(cat("reward server: device ", logSafe(request.deviceId),
                              " asked for a second withdrawal while one is open; refused"));
             code = kHttpAnotherOpen;
             break;
         case WithdrawalOutcome::NotEligible:
-            Log::warning(cat("reward server: device ", escapeForTerminal(request.deviceId),
+            Log::warning(cat("reward server: device ", logSafe(request.deviceId),
                              " asked for a withdrawal without a synced balance at the minimum; refused"));
             code = kHttpNotEligible;
             break;

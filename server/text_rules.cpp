@@ -1,7 +1,8 @@
 #include "server/text_rules.hpp"
 
-#include <cstdint>
-#include <cstdio>
+#include <utility>
+
+#include "server/log_text.hpp"
 
 namespace reward_server {
 
@@ -28,10 +29,7 @@ std::pair<char32_t, std::size_t> decode(std::string_view text, std::size_t i) {
     return {cp, length};
 }
 
-bool refused(char32_t cp) {
-    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x061C || cp == 0x200E || cp == 0x200F ||
-           (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069) || cp == 0x2028 || cp == 0x2029;
-}
+bool refused(char32_t cp) { return cp < 0x20 || cp == 0x7F || invisibleControl(cp); }
 
 } // namespace
 
@@ -42,31 +40,6 @@ bool isCleanText(std::string_view text) {
         i += length;
     }
     return true;
-}
-
-std::string escapeForTerminal(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    char buffer[16];
-    for (std::size_t i = 0; i < text.size();) {
-        auto [cp, length] = decode(text, i);
-        if (length == 0 || cp < 0x20 || cp == 0x7F) {
-            std::snprintf(buffer, sizeof buffer, "\\x%02X", static_cast<unsigned char>(text[i]));
-            out += buffer;
-            i += 1;
-            continue;
-        }
-        if (refused(cp)) {
-            std::snprintf(buffer, sizeof buffer, "\\u{%04X}", unsigned(cp));
-            out += buffer;
-        } else if (cp == '\\') {
-            out += "\\\\";
-        } else {
-            out.append(text.substr(i, length));
-        }
-        i += length;
-    }
-    return out;
 }
 
 } // namespace reward_server

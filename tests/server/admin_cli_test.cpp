@@ -86,10 +86,10 @@ TEST_P(AdminCli, StoredTextIsPrintedEscaped) {
         ASSERT_EQ(r.code, 0) << r.err;
         for (char c : r.out) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c);
         EXPECT_EQ(r.out.find("\xe2\x80\xae"), std::string::npos);
-        EXPECT_NE(r.out.find("dev\\x1B]0;pwned\\x07"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("dev\\x1b]0;pwned\\x07"), std::string::npos) << r.out;
     }
-    EXPECT_NE(run(adminArgs({"users"})).out.find("\\x1B[2J\\x1B[31m1.0\\u{202E}"), std::string::npos);
-    EXPECT_NE(run(adminArgs({"withdrawals"})).out.find("ana\\x0D\\x0Aforged line"), std::string::npos);
+    EXPECT_NE(run(adminArgs({"users"})).out.find("\\x1b[2J\\x1b[31m1.0\\u{202e}"), std::string::npos);
+    EXPECT_NE(run(adminArgs({"withdrawals"})).out.find("ana\\x0d\\x0aforged line"), std::string::npos);
 }
 
 TEST(AdminCliUsage, WrongUseIsRefusedWithoutTouchingAnything) {

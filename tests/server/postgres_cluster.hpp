@@ -65,7 +65,9 @@ private:
                        "the Debian package postgresql (scripts/setup) and configure again";
             return;
         }
-        std::string pattern = (std::filesystem::temp_directory_path() / "reward-pg-XXXXXX").string();
+        // /tmp rather than $TMPDIR: the server's user must be able to reach the folder, and a Unix
+        // socket path may not be longer than about 100 bytes.
+        std::string pattern = "/tmp/reward-pg-XXXXXX";
         if (!mkdtemp(pattern.data())) {
             problem_ = "no temporary folder for the cluster";
             return;

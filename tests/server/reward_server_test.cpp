@@ -242,7 +242,8 @@ TEST_P(EachStore, OneOpenWithdrawalPerDeviceForItsSyncedBalance) {
 }
 
 TEST_P(EachStore, ConcurrentDifferentWithdrawalsFromOneDeviceStoreOne) {
-    startServer();
+    // All from one address at once, as through a balancer: the per-address cap is not under test.
+    startServer(false, Country::Foreign, [](reward_server::ServerOptions& o) { o.maxConnectionsPerAddress = 0; });
     ASSERT_EQ(status(post("/v2/user", postData(5000).dump())), 200);
     // 50.00 is below the minimum: every one of them is refused.
     ASSERT_EQ(status(post("/v2/cash", drawData().dump())), 422);

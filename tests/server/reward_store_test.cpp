@@ -5,6 +5,7 @@
 #include <future>
 
 #include "server/reward_store.hpp"
+#include "server/log_text.hpp"
 #include "server/text_rules.hpp"
 #include "server_fixture.hpp"
 
@@ -199,34 +200,35 @@ TEST(FraudGuard, JudgesARiseByTheDaysStartedSinceTheLastSync) {
     EXPECT_FALSE(judgeSync(sync, {10000, -1}, 0, 0).anomaly);
 }
 
-TEST(TextRules, CleanTextAndWhatTheTerminalIsShown) {
+TEST(TextRules, CleanTextIsWhatThePrintedFormLeavesAlone) {
     struct Case {
         std::string text;
         bool clean;
-        std::string shown;
+        std::string shown; // as admin tables and log lines print it
     };
     const Case cases[] = {
         {"ana@example.com", true, "ana@example.com"},
         {"José 李 😀", true, "José 李 😀"},
         {"", true, ""},
         {"a\\b", true, "a\\\\b"},
-        {"\x1b[31mred", false, "\\x1B[31mred"},
-        {"line\nforged", false, "line\\x0Aforged"},
+        {"\x1b[31mred", false, "\\x1b[31mred"},
+        {"line\nforged", false, "line\\x0aforged"},
         {"tab\there", false, "tab\\x09here"},
-        {"del\x7f", false, "del\\x7F"},
+        {"del\x7f", false, "del\\x7f"},
         {"next\xc2\x85line", false, "next\\u{0085}line"},
-        {"abc\xe2\x80\xae" "cba", false, "abc\\u{202E}cba"},
+        {"abc\xe2\x80\xae" "cba", false, "abc\\u{202e}cba"},
         {"\xe2\x81\xa6isolate", false, "\\u{2066}isolate"},
         {"para\xe2\x80\xa9", false, "para\\u{2029}"},
-        {"bad\xff", false, "bad\\xFF"},
-        {"overlong\xc0\xaf", false, "overlong\\xC0\\xAF"},
-        {"surrogate\xed\xa0\x80", false, "surrogate\\xED\\xA0\\x80"},
-        {"cut\xe6\x9d", false, "cut\\xE6\\x9D"},
+        {"\xef\xbb\xbf" "bom", false, "\\u{feff}bom"},
+        {"bad\xff", false, "bad\\xff"},
+        {"overlong\xc0\xaf", false, "overlong\\xc0\\xaf"},
+        {"surrogate\xed\xa0\x80", false, "surrogate\\xed\\xa0\\x80"},
+        {"cut\xe6\x9d", false, "cut\\xe6\\x9d"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
         EXPECT_EQ(isCleanText(c.text), c.clean);
-        EXPECT_EQ(escapeForTerminal(c.text), c.shown);
-        EXPECT_TRUE(isCleanText(escapeForTerminal(c.text)));
+        EXPECT_EQ(logSafe(c.text), c.shown);
+        EXPECT_TRUE(isCleanText(logSafe(c.text)));
     }
 }
