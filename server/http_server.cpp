@@ -293,7 +293,7 @@ private:
         parser_.reset();
         lowest().expires_never();
         response_ = Response{};
-        response_.set(status, cat("bad request: ", why, "\n"), "text/plain; charset=utf-8");
+        response_.set(status, cat(status == 400 ? "bad request: " : "refused: ", why, "\n"), "text/plain; charset=utf-8");
         respond();
     }
 

@@ -6,6 +6,11 @@
 # server closes. Meanwhile wrk -t2 -c50 --latency asks GET /v2/config from 127.0.0.1 for
 # WRK_DURATION (default 30s). Target: p99 <= 50 ms and no errors.
 #
+# With the default limits the server cuts idle connections after 5 s and slow ones at the 10 s
+# deadline, and the attacker opens them again at once. To see the server hold every one of them
+# for the whole run (no thread per connection), lift the limits:
+#   SERVER_ARGS="--idle-timeout 3600 --request-deadline 3600" bench/server/slow_clients.sh
+#
 # Environment: IDLE, SLOW, WRK_DURATION (seconds, with an "s"), SERVER_ARGS (more reward-server
 # options). Loopback only; stops by itself.
 set -euo pipefail

@@ -131,6 +131,29 @@ TEST_F(TransportTest, SlowSendersAreCutAtTheDeadlineWhileOthersAreServed) {
     EXPECT_TRUE(store().users().empty());
 }
 
+// Over HTTPS the handshake is under the same deadline: a client that starts it and stalls holds
+// nothing for long, and a proper client is served meanwhile.
+TEST_F(TransportTest, StalledTlsHandshakeIsCutAtTheDeadline) {
+    if (!std::filesystem::exists(certificateDir() / "cert.pem")) GTEST_SKIP() << "no openssl tool to make a certificate";
+    const auto deadline = 600ms;
+    startServer(true, reward_server::Country::Foreign, [&](reward_server::ServerOptions& o) {
+        o.requestDeadline = deadline;
+        o.idleTimeout = 10s;
+    });
+    std::vector<RawClient> stalled;
+    for (int i = 0; i < 20; ++i) {
+        stalled.emplace_back(port(), attacker(i).c_str());
+        stalled.back().send(std::string("\x16\x03\x01\x02\x00", 5)); // the start of a ClientHello
+    }
+    const auto began = Clock::now();
+    auto res = get("/v2/config");
+    ASSERT_TRUE(res) << httplib::to_string(res.error());
+    EXPECT_EQ(res->status, 200);
+    EXPECT_LT(Clock::now() - began, deadline);
+    for (auto& s : stalled) EXPECT_TRUE(s.closedWithin(deadline + 2s));
+    EXPECT_GE(Clock::now() - began, deadline - 100ms);
+}
+
 // Connections that never send anything, or go quiet after an answer, cost no thread and are
 // closed after the idle time.
 TEST_F(TransportTest, IdleConnectionsDoNotStopAnHonestRequestAndAreClosed) {
