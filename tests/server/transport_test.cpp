@@ -246,6 +246,8 @@ TEST_F(TransportTest, MalformedRequestsGet400) {
     const Case cases[] = {
         {"not HTTP", "HELLO THERE\r\n\r\n"},
         {"header without a colon", "GET /time HTTP/1.1\r\nHost 127.0.0.1\r\n\r\n"},
+        {"escape code in a header value", "GET /v2/config HTTP/1.1\r\nVersion: 1.0\x1b[2J\r\n\r\n"},
+        {"control byte in a header value", "GET /v2/config HTTP/1.1\r\nVersion: 1.0\x01\r\n\r\n"},
         {"unknown version", "GET /time HTTP/7.1\r\n\r\n"},
         {"length is not a number", "POST /v2/user HTTP/1.1\r\nContent-Length: ten\r\n\r\n"},
         {"two lengths", "POST /v2/user HTTP/1.1\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nab"},
