@@ -98,7 +98,7 @@ struct Server::Impl {
 
     Impl(TransportOptions o, Handler h, MayWait w) : options(std::move(o)), handler(std::move(h)), mayWait(std::move(w)) {}
 
-    // Holds one of the connection slots of a peer address for as long as it lives.
+    // Holds one of the connection slots of a peer (see capKey) for as long as it lives.
     class Slot {
     public:
         Slot() = default;
@@ -383,6 +383,15 @@ std::string addressText(const asio::ip::address& address) {
     return address.to_string();
 }
 
+// Whose connections count against one cap: an IPv4 address, or an IPv6 /64, since one subscriber
+// usually holds a whole /64 and could otherwise open the cap again from each of its addresses.
+std::string capKey(const asio::ip::address& address) {
+    if (!address.is_v6() || address.to_v6().is_v4_mapped()) return addressText(address);
+    auto bytes = address.to_v6().to_bytes();
+    std::fill(bytes.begin() + 8, bytes.end(), 0);
+    return asio::ip::address_v6(bytes).to_string() + "/64";
+}
+
 } // namespace
 
 void Server::Impl::accept() {
@@ -403,7 +412,7 @@ void Server::Impl::accept() {
         auto endpoint = socket.remote_endpoint(addressError);
         if (addressError) return accept();
         std::string peer = addressText(endpoint.address());
-        auto slot = takeSlot(peer);
+        auto slot = takeSlot(capKey(endpoint.address()));
         if (!slot) {
             // Over a cap: closed at once, before any byte is read.
             socket.close(addressError);

@@ -31,8 +31,8 @@ struct TransportOptions {
     // From an accepted connection or a written answer to the next request's first byte.
     std::chrono::milliseconds idleTimeout = std::chrono::seconds(5);
     std::chrono::milliseconds writeTimeout = std::chrono::seconds(10);
-    // Open connections from one peer address; 0 for no cap (behind a balancer that caps itself,
-    // every connection comes from its address).
+    // Open connections from one peer address (an IPv6 peer: its /64); 0 for no cap (behind a
+    // balancer that caps itself, every connection comes from its address).
     int maxConnectionsPerAddress = 64;
     int maxConnections = 10000;
 };

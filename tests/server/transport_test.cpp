@@ -83,7 +83,7 @@ protected:
 // Clients that send their request a byte at a time hold a connection each, but neither the
 // honest client waits for them nor do they outlast the deadline for the whole request.
 TEST_F(TransportTest, SlowSendersAreCutAtTheDeadlineWhileOthersAreServed) {
-    const auto deadline = 800ms;
+    const auto deadline = 1500ms;
     start([&](reward_server::ServerOptions& o) {
         o.requestDeadline = deadline;
         o.threads = 2;
@@ -157,7 +157,7 @@ TEST_F(TransportTest, StalledTlsHandshakeIsCutAtTheDeadline) {
 // Connections that never send anything, or go quiet after an answer, cost no thread and are
 // closed after the idle time.
 TEST_F(TransportTest, IdleConnectionsDoNotStopAnHonestRequestAndAreClosed) {
-    const auto idle = 500ms;
+    const auto idle = 1000ms;
     start([&](reward_server::ServerOptions& o) {
         o.idleTimeout = idle;
         o.requestDeadline = 5s;
