@@ -45,7 +45,7 @@ read -r baseline peak final < <(awk -v warm="$warm" '
   $1 >= warm && !b { b = $2 } $1 >= warm { if ($2 > p) p = $2; f = $2 } END { print b, p, f }' "$samples")
 growth=$(awk -v b="$baseline" -v p="$peak" 'BEGIN { printf "%.1f", (p / b - 1) * 100 }')
 echo "Mixed load for ${soak}s, paced ${pace} ms per connection, wrk -t2 -c20 ($(machine))"
-grep -E "requests in|Requests/sec|answers by status|Socket errors" "$tmp/wrk.out" | sed 's/^ */  /'
+grep -E "Latency  |99%|requests in|Requests/sec|answers by status|Socket errors" "$tmp/wrk.out" | sed 's/^ */  /'
 sed -n 's/^/  /; /attacker: done/p' "$tmp/attacker.out"
 echo "  server RSS: $start_rss kB at start, $baseline kB at ${warm}s, peak $peak kB after, $final kB at the end"
 echo "  growth after warm-up: $growth %; target <= 10 %: $(verdict "$growth" "<=" 10)"

@@ -31,6 +31,8 @@ grep ready "$tmp/attacker.out" || { cat "$tmp/attacker.out" >&2; exit 1; }
 # Long enough for the first slow clients to reach the deadline and come back.
 sleep 5
 open_connections=$(ls "/proc/$server_pid/fd" | wc -l)
+server_threads=$(awk '/^Threads:/ {print $2}' "/proc/$server_pid/status")
+server_rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$server_pid/status")
 
 wrk -t2 -c50 -d"$duration" --latency "${game_headers[@]}" "$server_url/v2/config" >"$tmp/wrk.out"
 wait "${bench_pids[-1]}" 2>/dev/null || true
@@ -38,7 +40,7 @@ wait "${bench_pids[-1]}" 2>/dev/null || true
 p99=$(p99_ms "$tmp/wrk.out")
 errors=$(wrk_errors "$tmp/wrk.out")
 echo "GET /v2/config, wrk -t2 -c50 -d$duration, under $idle idle and $slow one-byte-a-second connections ($(machine))"
-echo "  server descriptors open when wrk started: $open_connections"
+echo "  when wrk started, the server had $open_connections descriptors open, $server_threads threads, $server_rss kB resident"
 sed -n 's/^/  /; /attacker: done/p' "$tmp/attacker.out"
 printf '  reward-server  %10s requests/s   p99 %s ms   errors %s\n' "$(rps "$tmp/wrk.out")" "$p99" "$errors"
 echo "  target p99 <= 50 ms: $(verdict "$p99" "<=" 50); target no errors: $(verdict "$errors" "<=" 0)"

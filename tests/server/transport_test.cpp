@@ -135,7 +135,7 @@ TEST_F(TransportTest, SlowSendersAreCutAtTheDeadlineWhileOthersAreServed) {
 // nothing for long, and a proper client is served meanwhile.
 TEST_F(TransportTest, StalledTlsHandshakeIsCutAtTheDeadline) {
     if (!std::filesystem::exists(certificateDir() / "cert.pem")) GTEST_SKIP() << "no openssl tool to make a certificate";
-    const auto deadline = 600ms;
+    const auto deadline = 1000ms;
     startServer(true, reward_server::Country::Foreign, [&](reward_server::ServerOptions& o) {
         o.requestDeadline = deadline;
         o.idleTimeout = 10s;
