@@ -94,6 +94,8 @@ struct Server::Impl {
     std::optional<asio::thread_pool> workers;
     std::mutex lifecycle; // stop() against run()'s teardown
     std::atomic<bool> isRunning{false}, stopped{false};
+    // Requests read in full and not yet answered; stop() lets them finish.
+    std::atomic<int> busy{0};
     int port = -1;
 
     Impl(TransportOptions o, Handler h, MayWait w) : options(std::move(o)), handler(std::move(h)), mayWait(std::move(w)) {}
@@ -158,6 +160,7 @@ public:
     Session(Server::Impl& server, Server::Impl::Slot slot, std::string peer, StreamArgs&&... args)
         : server_(server), slot_(std::move(slot)), peer_(std::move(peer)), stream_(std::forward<StreamArgs>(args)...),
           buffer_(server.options.maxHeaderBytes + server.options.maxBodyBytes + 4096) {}
+    ~Session() { markBusy(false); }
 
     void start() {
         if constexpr (kTls) {
@@ -240,6 +243,7 @@ private:
 
     void onBody(beast::error_code ec) {
         if (ec) return unreadable(ec);
+        markBusy(true);
         request_.body = std::move(parser_->get().body());
         keepAlive_ = parser_->keep_alive();
         parser_.reset();
@@ -310,9 +314,12 @@ private:
             answer_.body() = std::move(response_.body);
             answer_.prepare_payload();
         }
-        answer_.keep_alive(keepAlive_);
+        // While the server stops, each connection ends with the answer it is being given.
+        answer_.keep_alive(keepAlive_ && !server_.stopped.load());
         lowest().expires_after(server_.options.writeTimeout);
         bhttp::async_write(stream_, answer_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+            self->markBusy(false);
+            if (!self->answer_.keep_alive()) self->keepAlive_ = false;
             if (ec) return self->lost(ec);
             if (!self->keepAlive_) return self->close();
             self->version_ = 0;
@@ -361,8 +368,15 @@ private:
         });
     }
 
+    void markBusy(bool on) {
+        if (on == busy_) return;
+        busy_ = on;
+        server_.busy.fetch_add(on ? 1 : -1);
+    }
+
     Server::Impl& server_;
     Server::Impl::Slot slot_;
+    bool busy_ = false;
     std::string peer_;
     Stream stream_;
     beast::flat_buffer buffer_;
@@ -529,6 +543,19 @@ void Server::run() {
 void Server::stop() {
     Impl& s = *impl_;
     if (s.stopped.exchange(true)) return;
+    {
+        // No new connections; the requests already read get their answers first (a player's
+        // withdrawal is not cut off in the middle by a restart), for a short while at most.
+        std::lock_guard lock(s.lifecycle);
+        if (!s.iocs.empty())
+            asio::post(*s.iocs[0], [&s] {
+                beast::error_code ignored;
+                if (s.acceptor) s.acceptor->close(ignored);
+            });
+    }
+    const auto until = std::chrono::steady_clock::now() + s.options.stopGrace;
+    while (s.isRunning.load() && s.busy.load() > 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     std::lock_guard lock(s.lifecycle);
     for (auto& ioc : s.iocs) ioc->stop();
 }

@@ -35,6 +35,8 @@ struct TransportOptions {
     // balancer that caps itself, every connection comes from its address).
     int maxConnectionsPerAddress = 64;
     int maxConnections = 10000;
+    // How long stop() waits for requests already read to be answered.
+    std::chrono::milliseconds stopGrace = std::chrono::seconds(3);
 };
 
 using Handler = std::function<void(const Request&, Response&)>;
@@ -55,7 +57,8 @@ public:
     // closed. Runs once.
     void run();
     bool running() const;
-    // Safe from any thread, and more than once, also before run().
+    // Stops accepting, lets the requests already read be answered (up to stopGrace), then ends
+    // run(). Safe from any thread, and more than once, also before run().
     void stop();
 
     struct Impl;
