@@ -94,11 +94,13 @@ struct Server::Impl {
     std::optional<asio::thread_pool> workers;
     std::mutex lifecycle; // stop() against run()'s teardown
     std::atomic<bool> isRunning{false}, stopped{false};
+    // Requests read in full and not yet answered; stop() lets them finish.
+    std::atomic<int> busy{0};
     int port = -1;
 
     Impl(TransportOptions o, Handler h, MayWait w) : options(std::move(o)), handler(std::move(h)), mayWait(std::move(w)) {}
 
-    // Holds one of the connection slots of a peer address for as long as it lives.
+    // Holds one of the connection slots of a peer (see capKey) for as long as it lives.
     class Slot {
     public:
         Slot() = default;
@@ -158,6 +160,7 @@ public:
     Session(Server::Impl& server, Server::Impl::Slot slot, std::string peer, StreamArgs&&... args)
         : server_(server), slot_(std::move(slot)), peer_(std::move(peer)), stream_(std::forward<StreamArgs>(args)...),
           buffer_(server.options.maxHeaderBytes + server.options.maxBodyBytes + 4096) {}
+    ~Session() { markBusy(false); }
 
     void start() {
         if constexpr (kTls) {
@@ -240,6 +243,7 @@ private:
 
     void onBody(beast::error_code ec) {
         if (ec) return unreadable(ec);
+        markBusy(true);
         request_.body = std::move(parser_->get().body());
         keepAlive_ = parser_->keep_alive();
         parser_.reset();
@@ -293,7 +297,7 @@ private:
         parser_.reset();
         lowest().expires_never();
         response_ = Response{};
-        response_.set(status, cat("bad request: ", why, "\n"), "text/plain; charset=utf-8");
+        response_.set(status, cat(status == 400 ? "bad request: " : "refused: ", why, "\n"), "text/plain; charset=utf-8");
         respond();
     }
 
@@ -310,9 +314,12 @@ private:
             answer_.body() = std::move(response_.body);
             answer_.prepare_payload();
         }
-        answer_.keep_alive(keepAlive_);
+        // While the server stops, each connection ends with the answer it is being given.
+        answer_.keep_alive(keepAlive_ && !server_.stopped.load());
         lowest().expires_after(server_.options.writeTimeout);
         bhttp::async_write(stream_, answer_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+            self->markBusy(false);
+            if (!self->answer_.keep_alive()) self->keepAlive_ = false;
             if (ec) return self->lost(ec);
             if (!self->keepAlive_) return self->close();
             self->version_ = 0;
@@ -361,8 +368,15 @@ private:
         });
     }
 
+    void markBusy(bool on) {
+        if (on == busy_) return;
+        busy_ = on;
+        server_.busy.fetch_add(on ? 1 : -1);
+    }
+
     Server::Impl& server_;
     Server::Impl::Slot slot_;
+    bool busy_ = false;
     std::string peer_;
     Stream stream_;
     beast::flat_buffer buffer_;
@@ -381,6 +395,15 @@ std::string addressText(const asio::ip::address& address) {
     if (address.is_v6() && address.to_v6().is_v4_mapped())
         return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string();
     return address.to_string();
+}
+
+// Whose connections count against one cap: an IPv4 address, or an IPv6 /64, since one subscriber
+// usually holds a whole /64 and could otherwise open the cap again from each of its addresses.
+std::string capKey(const asio::ip::address& address) {
+    if (!address.is_v6() || address.to_v6().is_v4_mapped()) return addressText(address);
+    auto bytes = address.to_v6().to_bytes();
+    std::fill(bytes.begin() + 8, bytes.end(), 0);
+    return asio::ip::address_v6(bytes).to_string() + "/64";
 }
 
 } // namespace
@@ -403,7 +426,7 @@ void Server::Impl::accept() {
         auto endpoint = socket.remote_endpoint(addressError);
         if (addressError) return accept();
         std::string peer = addressText(endpoint.address());
-        auto slot = takeSlot(peer);
+        auto slot = takeSlot(capKey(endpoint.address()));
         if (!slot) {
             // Over a cap: closed at once, before any byte is read.
             socket.close(addressError);
@@ -520,6 +543,19 @@ void Server::run() {
 void Server::stop() {
     Impl& s = *impl_;
     if (s.stopped.exchange(true)) return;
+    {
+        // No new connections; the requests already read get their answers first (a player's
+        // withdrawal is not cut off in the middle by a restart), for a short while at most.
+        std::lock_guard lock(s.lifecycle);
+        if (!s.iocs.empty())
+            asio::post(*s.iocs[0], [&s] {
+                beast::error_code ignored;
+                if (s.acceptor) s.acceptor->close(ignored);
+            });
+    }
+    const auto until = std::chrono::steady_clock::now() + s.options.stopGrace;
+    while (s.isRunning.load() && s.busy.load() > 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     std::lock_guard lock(s.lifecycle);
     for (auto& ioc : s.iocs) ioc->stop();
 }

@@ -31,10 +31,12 @@ struct TransportOptions {
     // From an accepted connection or a written answer to the next request's first byte.
     std::chrono::milliseconds idleTimeout = std::chrono::seconds(5);
     std::chrono::milliseconds writeTimeout = std::chrono::seconds(10);
-    // Open connections from one peer address; 0 for no cap (behind a balancer that caps itself,
-    // every connection comes from its address).
+    // Open connections from one peer address (an IPv6 peer: its /64); 0 for no cap (behind a
+    // balancer that caps itself, every connection comes from its address).
     int maxConnectionsPerAddress = 64;
     int maxConnections = 10000;
+    // How long stop() waits for requests already read to be answered.
+    std::chrono::milliseconds stopGrace = std::chrono::seconds(3);
 };
 
 using Handler = std::function<void(const Request&, Response&)>;
@@ -55,7 +57,8 @@ public:
     // closed. Runs once.
     void run();
     bool running() const;
-    // Safe from any thread, and more than once, also before run().
+    // Stops accepting, lets the requests already read be answered (up to stopGrace), then ends
+    // run(). Safe from any thread, and more than once, also before run().
     void stop();
 
     struct Impl;

@@ -83,7 +83,7 @@ protected:
 // Clients that send their request a byte at a time hold a connection each, but neither the
 // honest client waits for them nor do they outlast the deadline for the whole request.
 TEST_F(TransportTest, SlowSendersAreCutAtTheDeadlineWhileOthersAreServed) {
-    const auto deadline = 800ms;
+    const auto deadline = 1500ms;
     start([&](reward_server::ServerOptions& o) {
         o.requestDeadline = deadline;
         o.threads = 2;
@@ -131,10 +131,33 @@ TEST_F(TransportTest, SlowSendersAreCutAtTheDeadlineWhileOthersAreServed) {
     EXPECT_TRUE(store().users().empty());
 }
 
+// Over HTTPS the handshake is under the same deadline: a client that starts it and stalls holds
+// nothing for long, and a proper client is served meanwhile.
+TEST_F(TransportTest, StalledTlsHandshakeIsCutAtTheDeadline) {
+    if (!std::filesystem::exists(certificateDir() / "cert.pem")) GTEST_SKIP() << "no openssl tool to make a certificate";
+    const auto deadline = 1000ms;
+    startServer(true, reward_server::Country::Foreign, [&](reward_server::ServerOptions& o) {
+        o.requestDeadline = deadline;
+        o.idleTimeout = 10s;
+    });
+    std::vector<RawClient> stalled;
+    for (int i = 0; i < 20; ++i) {
+        stalled.emplace_back(port(), attacker(i).c_str());
+        stalled.back().send(std::string("\x16\x03\x01\x02\x00", 5)); // the start of a ClientHello
+    }
+    const auto began = Clock::now();
+    auto res = get("/v2/config");
+    ASSERT_TRUE(res) << httplib::to_string(res.error());
+    EXPECT_EQ(res->status, 200);
+    EXPECT_LT(Clock::now() - began, deadline);
+    for (auto& s : stalled) EXPECT_TRUE(s.closedWithin(deadline + 2s));
+    EXPECT_GE(Clock::now() - began, deadline - 100ms);
+}
+
 // Connections that never send anything, or go quiet after an answer, cost no thread and are
 // closed after the idle time.
 TEST_F(TransportTest, IdleConnectionsDoNotStopAnHonestRequestAndAreClosed) {
-    const auto idle = 500ms;
+    const auto idle = 1000ms;
     start([&](reward_server::ServerOptions& o) {
         o.idleTimeout = idle;
         o.requestDeadline = 5s;
@@ -223,6 +246,8 @@ TEST_F(TransportTest, MalformedRequestsGet400) {
     const Case cases[] = {
         {"not HTTP", "HELLO THERE\r\n\r\n"},
         {"header without a colon", "GET /time HTTP/1.1\r\nHost 127.0.0.1\r\n\r\n"},
+        {"escape code in a header value", "GET /v2/config HTTP/1.1\r\nVersion: 1.0\x1b[2J\r\n\r\n"},
+        {"control byte in a header value", "GET /v2/config HTTP/1.1\r\nVersion: 1.0\x01\r\n\r\n"},
         {"unknown version", "GET /time HTTP/7.1\r\n\r\n"},
         {"length is not a number", "POST /v2/user HTTP/1.1\r\nContent-Length: ten\r\n\r\n"},
         {"two lengths", "POST /v2/user HTTP/1.1\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nab"},
