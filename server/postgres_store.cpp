@@ -101,18 +101,19 @@ const std::pair<const char*, const char*> kStatements[] = {
     {"ensure_user", "INSERT INTO users(device_id, first_seen, last_seen) VALUES($1, $2, $2) "
                     "ON CONFLICT(device_id) DO NOTHING"},
     {"user_for_sync", "SELECT money, syncs, last_seen FROM users WHERE device_id = $1 FOR UPDATE"},
+    // The player's row and the history record in one statement: one round trip less per sync.
     {"update_user_sync",
-     "UPDATE users SET invite = CASE WHEN invite = '' THEN $2 ELSE invite END, country = $3, version = $4, "
-     "is_natural = $5, money = $6, reward_count = $7, interstitial_count = $8, video_count = $9, ad_count = $10, "
-     "duration = $11, day_count = $12, syncs = syncs + 1, last_seen = $13, "
+     "WITH u AS (UPDATE users SET invite = CASE WHEN invite = '' THEN $2 ELSE invite END, country = $3, "
+     "version = $4, is_natural = $5, money = $6, reward_count = $7, interstitial_count = $8, video_count = $9, "
+     "ad_count = $10, duration = $11, day_count = $12, syncs = syncs + 1, last_seen = $13, "
      "status = CASE WHEN $14 AND status = 0 THEN 1 ELSE status END "
-     "WHERE device_id = $1 RETURNING status, invite"},
-    {"insert_sync",
-     "INSERT INTO syncs(device_id, at, country, version, is_natural, reported_money, money, reward_count, "
+     "WHERE device_id = $1 RETURNING status, invite), "
+     "s AS (INSERT INTO syncs(device_id, at, country, version, is_natural, reported_money, money, reward_count, "
      "interstitial_count, video_count, ad_count, duration, day_count, day_client_response_duration, "
      "day_client_request_times, day_money, day_reward_count, day_interstitial_count, day_video_count, "
-     "day_ad_count, day_duration) VALUES($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, "
-     "$17, $18, $19, $20, $21)"},
+     "day_ad_count, day_duration) VALUES($1, $13, $3, $4, $5, $15, $6, $7, $8, $9, $10, $11, $12, $16, $17, $18, "
+     "$19, $20, $21, $22, $23)) "
+     "SELECT status, invite FROM u"},
     {"insert_anomaly",
      "INSERT INTO anomalies(device_id, at, kind, previous_money, reported_money, allowed_money, elapsed_seconds) "
      "VALUES($1, $2, $3, $4, $5, $6, $7)"},
@@ -223,16 +224,14 @@ public:
             std::optional<std::int64_t> previousMoney;
             if (number(user.at(0)[1]) > 0) previousMoney = number(user[0][0]);
             const SyncVerdict verdict = judgeSync(sync, rules, previousMoney, number(user[0][2]));
+            const DailyRecord& d = sync.day;
             auto updated = w.exec_prepared("update_user_sync", sync.deviceId, inviteCandidate, sync.country,
                                            sync.version, sync.natural, verdict.keptMoney, sync.reward_count,
                                            sync.interstitial_count, sync.video_count, sync.ad_count, sync.duration,
-                                           sync.day_count, sync.at, verdict.anomaly.has_value());
-            const DailyRecord& d = sync.day;
-            w.exec_prepared("insert_sync", sync.deviceId, sync.at, sync.country, sync.version, sync.natural, sync.money,
-                            verdict.keptMoney, sync.reward_count, sync.interstitial_count, sync.video_count,
-                            sync.ad_count, sync.duration, sync.day_count, d.client_response_duration,
-                            d.client_request_times, d.money, d.reward_count, d.interstitial_count, d.video_count,
-                            d.ad_count, d.duration);
+                                           sync.day_count, sync.at, verdict.anomaly.has_value(), sync.money,
+                                           d.client_response_duration, d.client_request_times, d.money,
+                                           d.reward_count, d.interstitial_count, d.video_count, d.ad_count,
+                                           d.duration);
             if (verdict.anomaly) {
                 const AnomalyRow& a = *verdict.anomaly;
                 w.exec_prepared("insert_anomaly", sync.deviceId, sync.at, a.kind, a.previousMoney, a.reportedMoney,
