@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
+#include <thread>
 
 #include "server/reward_store.hpp"
 #include "server/log_text.hpp"
@@ -143,6 +145,49 @@ TEST(PostgresStore, ProcessesOpeningOneNewDatabaseTogetherSetItUpOnce) {
     // All of them see one database.
     ASSERT_TRUE(stores[0]->setStatus("device-1", UserStatus::Blocked, 1));
     EXPECT_EQ(stores[3]->status("device-1"), UserStatus::Blocked);
+}
+
+// Several processes on one database, each with its own connections: the rule is the database's.
+class SharedDatabase : public ::testing::TestWithParam<Store> {};
+INSTANTIATE_TEST_SUITE_P(Stores, SharedDatabase, ::testing::Values(Store::Sqlite, Store::Postgres), storeName);
+
+TEST_P(SharedDatabase, OneOpenWithdrawalHoldsAcrossStoresOnOneDatabase) {
+    TempDir dir;
+    std::string url = "sqlite:" + (dir.path() / "reward.sqlite").string();
+    if (GetParam() == Store::Postgres) {
+        url = PostgresCluster::instance().newDatabaseUrl();
+        ASSERT_FALSE(url.empty()) << PostgresCluster::instance().problem();
+    }
+    std::vector<std::unique_ptr<RewardStore>> stores;
+    for (int i = 0; i < 4; ++i) {
+        stores.push_back(RewardStore::open(url));
+        ASSERT_TRUE(stores.back());
+    }
+    UserSync sync;
+    sync.deviceId = "device-1";
+    sync.country = "Foreign";
+    sync.money = 10000;
+    sync.at = 1;
+    ASSERT_TRUE(stores[0]->recordSync(sync, "ABCDEFGH", {10000, -1}));
+
+    std::atomic<int> stored{0}, refused{0}, ready{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            ready.fetch_add(1);
+            while (ready.load() < 4) std::this_thread::yield();
+            for (int i = 0; i < 25; ++i) {
+                const std::string account = "p" + std::to_string(t) + "-" + std::to_string(i) + "@example.com";
+                auto outcome = stores[std::size_t(t)]->recordWithdrawal({"device-1", "a@example.com", account, "Foreign", 2}, 10000);
+                if (outcome == WithdrawalOutcome::Stored) stored.fetch_add(1);
+                else if (outcome == WithdrawalOutcome::AnotherOpen) refused.fetch_add(1);
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(stored.load(), 1);
+    EXPECT_EQ(refused.load(), 99);
+    EXPECT_EQ(stores[3]->withdrawals().size(), 1u);
 }
 
 TEST(PostgresStore, AnUnreachableDatabaseIsReportedWithoutItsPassword) {
