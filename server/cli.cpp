@@ -1,5 +1,6 @@
 #include "server/cli.hpp"
 
+#include <charconv>
 #include <csignal>
 #include <cstdlib>
 #include <iomanip>
@@ -12,6 +13,7 @@
 #include "platform/core/settings.hpp"
 #include "server/reward_server.hpp"
 #include "server/reward_store.hpp"
+#include "server/log_text.hpp"
 
 #ifndef REWARD_SERVER_REPO_DIR
 #define REWARD_SERVER_REPO_DIR "."
@@ -24,11 +26,14 @@ using platform::cat;
 namespace {
 
 const char* const kUsage = R"(usage:
-  reward-server [--listen HOST:PORT] [--data-dir DIR] [--tls-cert FILE --tls-key FILE] [--plain]
-                [--settings FILE] [--country China|Foreign] [--threads N] [--allow-remote]
-  reward-server admin [--data-dir DIR] flag|block|unflag DEVICE_ID
-  reward-server admin [--data-dir DIR] users
-  reward-server admin [--data-dir DIR] withdrawals
+  reward-server [--listen HOST:PORT] [--data-dir DIR] [--database URL] [--tls-cert FILE --tls-key FILE]
+                [--plain] [--settings FILE] [--country China|Foreign] [--threads N] [--io-threads N]
+                [--request-deadline SECONDS] [--idle-timeout SECONDS] [--max-per-address N]
+                [--max-connections N] [--allow-remote]
+  reward-server admin [--data-dir DIR] [--database URL] flag|block|unflag DEVICE_ID
+  reward-server admin [--data-dir DIR] [--database URL] users|withdrawals|anomalies
+  reward-server admin [--data-dir DIR] [--database URL] days DEVICE_ID
+  reward-server admin [--data-dir DIR] [--database URL] paid|reject WITHDRAWAL_ID
 
 Serves the reward SDK's calls (/time, /v2/user, /v2/config, /v2/cash, /v2/winning), also under
 /china/... and /foreign/... for a country of their own; unprefixed calls get --country.
@@ -40,18 +45,35 @@ Serves the reward SDK's calls (/time, /v2/user, /v2/config, /v2/cash, /v2/winnin
   --data-dir DIR       database and reward configuration files (default <repo>/.local/reward-server;
                        created). The configuration lives in DIR/config/Foreign.json and China.json,
                        written from the built-in defaults on first start and re-read when edited.
+  --database URL       where players and withdrawals are kept: sqlite:PATH, or a PostgreSQL URL
+                       (postgresql://USER@HOST:PORT/DB, or postgresql:///DB?host=/socket/dir)
+                       shared by several server processes. Default: sqlite:DIR/reward.sqlite.
+                       Put the password in PGPASSWORD or ~/.pgpass rather than in the URL.
   --tls-cert, --tls-key  certificate and key for HTTPS (default server.crt and server.key in
                        <repo>/.local/tls, or in $ORCHARD_CERT_DIR; scripts/setup makes them).
   --plain              serve plain HTTP instead (development and load tests).
-  --settings FILE      settings file with package_id, reward_release_key, reward_package_iv and
-                       reward_country (default <repo>/config/settings.json; ORCHARD_<KEY>
-                       environment variables override it).
+  --settings FILE      settings file with package_id, reward_release_key, reward_package_iv,
+                       reward_country and reward_server_sample_ranking (default
+                       <repo>/config/settings.json; ORCHARD_<KEY> environment variables override
+                       it). reward_server_sample_ranking true fills a short ranking list with
+                       made-up winners: for development only, off unless set.
   --country C          country answered on unprefixed paths (default: the reward_country setting).
-  --threads N          request threads (default: at least 64).
+  --threads N          threads for the calls that use the database (default 16).
+  --io-threads N       threads reading and writing connections (default: up to 4).
+  --request-deadline S a request's headers and body must arrive within S seconds of its first
+                       byte, or the connection is closed (default 10).
+  --idle-timeout S     a kept-alive connection with no new request is closed after S seconds
+                       (default 5).
+  --max-per-address N  open connections one client address may hold (default 64; 0 for none,
+                       when a balancer in front caps them and all connections come from it).
+  --max-connections N  open connections in all (default 10000).
 
 Admin commands work on the same database as a running server; a flag takes effect at the
 player's next call. flag answers that player with 403 (warning screen), block with 401, unflag
-restores normal service.
+restores normal service. anomalies lists the syncs the fraud guard objected to (their devices were
+flagged by it). days lists a player's days as the game counted them, from every sync kept.
+paid and reject close an open withdrawal, after which the device may ask again.
+Text the tables print is escaped: control and bidirectional characters show as \x.. or \u{....}.
 )";
 
 std::string repoPath(const char* relative) { return std::string(REWARD_SERVER_REPO_DIR) + "/" + relative; }
@@ -70,8 +92,11 @@ std::size_t widthOf(const std::string& s) {
     return n;
 }
 
-void printTable(std::ostream& out, const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows,
+// Every cell is escaped here, so no stored text reaches the terminal as it is.
+void printTable(std::ostream& out, const std::vector<std::string>& header, std::vector<std::vector<std::string>> rows,
                 const std::vector<bool>& rightAligned) {
+    for (auto& row : rows)
+        for (auto& cell : row) cell = logSafe(cell);
     std::vector<std::size_t> widths(header.size());
     for (std::size_t i = 0; i < header.size(); ++i) widths[i] = widthOf(header[i]);
     for (const auto& row : rows)
@@ -102,16 +127,38 @@ std::string dateTime(std::int64_t seconds) {
     return t;
 }
 
+std::int64_t nowSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// A mistyped SQLite path must not quietly start a second, empty database: its folder must exist.
+// Empty when the database may be opened; else what is wrong.
+std::string checkDatabase(const std::string& database, const std::string& dataDir) {
+    std::error_code ec;
+    if (database.empty()) {
+        if (!std::filesystem::is_directory(dataDir, ec)) return cat("data folder ", dataDir, " does not exist");
+        return {};
+    }
+    if (database.rfind("postgresql://", 0) == 0 || database.rfind("postgres://", 0) == 0) return {};
+    const std::string path = database.rfind("sqlite:", 0) == 0 ? database.substr(7) : database;
+    const auto folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty() && !std::filesystem::is_directory(folder, ec))
+        return cat("database folder ", folder.string(), " does not exist");
+    return {};
+}
+
 int admin(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     std::string dataDir = defaultDataDir();
+    std::string database;
     std::vector<std::string> words;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--data-dir" && i + 1 < args.size()) dataDir = args[++i];
+        else if (args[i] == "--database" && i + 1 < args.size()) database = args[++i];
         else if (args[i] == "--help" || args[i] == "-h") {
             out << kUsage;
             return 0;
         } else if (args[i].rfind("--", 0) == 0) {
-            err << "reward-server admin: unknown option " << args[i] << "\n" << kUsage;
+            err << "reward-server admin: unknown option " << logSafe(args[i]) << "\n" << kUsage;
             return 2;
         } else words.push_back(args[i]);
     }
@@ -120,35 +167,68 @@ int admin(const std::vector<std::string>& args, std::ostream& out, std::ostream&
         return 2;
     }
     const std::string& what = words[0];
-    const bool setsFlag = what == "flag" || what == "block" || what == "unflag";
-    if (!(setsFlag && words.size() == 2) && !((what == "users" || what == "withdrawals") && words.size() == 1)) {
+    const bool takesDevice = what == "flag" || what == "block" || what == "unflag" || what == "days";
+    const bool closes = what == "paid" || what == "reject";
+    const bool lists = what == "users" || what == "withdrawals" || what == "anomalies";
+    if (!((takesDevice || closes) && words.size() == 2) && !(lists && words.size() == 1)) {
         err << "reward-server admin: unknown command\n" << kUsage;
         return 2;
     }
-    // A mistyped folder must not quietly start a second, empty database.
-    std::error_code ec;
-    if (!std::filesystem::is_directory(dataDir, ec)) {
-        err << "reward-server admin: data folder " << dataDir << " does not exist\n";
+    if (auto problem = checkDatabase(database, dataDir); !problem.empty()) {
+        err << "reward-server admin: " << logSafe(problem) << "\n";
         return 1;
     }
-    auto store = RewardStore::open((std::filesystem::path(dataDir) / "reward.sqlite").string());
+    const std::string url = database.empty() ? (std::filesystem::path(dataDir) / "reward.sqlite").string() : database;
+    auto store = RewardStore::open(url);
     if (!store) {
-        err << "reward-server admin: the database in " << dataDir << " cannot be opened\n";
+        err << "reward-server admin: the database " << logSafe(RewardStore::describe(url)) << " cannot be opened\n";
         return 1;
     }
-    if (setsFlag) {
+    if (takesDevice) {
         const std::string& device = words[1];
         if (device.empty() || device.size() > 128) {
             err << "reward-server admin: that is not a device id\n";
             return 2;
         }
+        if (what == "days") {
+            std::vector<std::vector<std::string>> rows;
+            for (const auto& d : store->daily(device)) {
+                const DailyRecord& r = d.record;
+                rows.push_back({d.date, d.dayNumber > 0 ? std::to_string(d.dayNumber) : "-", std::to_string(d.syncs),
+                                amount(r.money), std::to_string(r.reward_count), std::to_string(r.video_count),
+                                std::to_string(r.interstitial_count), std::to_string(r.duration),
+                                std::to_string(r.client_request_times), std::to_string(r.client_response_duration)});
+            }
+            const std::size_t count = rows.size();
+            printTable(out,
+                       {"LAST_SYNC_UTC", "DAY", "SYNCS", "EARNED", "CARDS", "VIDEOS", "INTERSTITIALS", "MINUTES",
+                        "REQUESTS", "RESPONSE_MS"},
+                       std::move(rows), {false, true, true, true, true, true, true, true, true, true});
+            out << count << (count == 1 ? " day\n" : " days\n");
+            return 0;
+        }
         UserStatus status = what == "flag" ? UserStatus::Flagged : what == "block" ? UserStatus::Blocked : UserStatus::Normal;
-        auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-        if (!store->setStatus(device, status, now)) {
+        if (!store->setStatus(device, status, nowSeconds())) {
             err << "reward-server admin: the flag could not be written\n";
             return 1;
         }
-        out << device << ": " << statusName(status) << "\n";
+        out << logSafe(device) << ": " << statusName(status) << "\n";
+        return 0;
+    }
+    if (closes) {
+        const std::string& idText = words[1];
+        std::int64_t id = 0;
+        auto [end, ec] = std::from_chars(idText.data(), idText.data() + idText.size(), id);
+        if (ec != std::errc() || end != idText.data() + idText.size() || id <= 0) {
+            err << "reward-server admin: that is not a withdrawal id\n";
+            return 2;
+        }
+        const WithdrawalState state = what == "paid" ? WithdrawalState::Paid : WithdrawalState::Rejected;
+        if (!store->closeWithdrawal(id, state, nowSeconds())) {
+            err << "reward-server admin: there is no open withdrawal " << id << "\n";
+            return 1;
+        }
+        out << "withdrawal " << id << ": " << stateName(state) << "\n";
         return 0;
     }
     if (what == "users") {
@@ -160,21 +240,35 @@ int admin(const std::vector<std::string>& args, std::ostream& out, std::ostream&
                             std::to_string(u.syncs), u.invite.empty() ? "-" : u.invite,
                             u.version.empty() ? "-" : u.version, dateTime(u.lastSeen)});
         }
+        const std::size_t count = rows.size();
         printTable(out,
                    {"DEVICE_ID", "STATUS", "COUNTRY", "BALANCE", "CARDS", "VIDEOS", "INTERSTITIALS", "MINUTES", "DAYS",
                     "SYNCS", "INVITE", "VERSION", "LAST_SEEN_UTC"},
-                   rows, {false, false, false, true, true, true, true, true, true, true, false, false, false});
-        out << rows.size() << (rows.size() == 1 ? " player\n" : " players\n");
+                   std::move(rows), {false, false, false, true, true, true, true, true, true, true, false, false, false});
+        out << count << (count == 1 ? " player\n" : " players\n");
+        return 0;
+    }
+    if (what == "anomalies") {
+        std::vector<std::vector<std::string>> rows;
+        for (const auto& a : store->anomalies()) {
+            rows.push_back({std::to_string(a.id), dateTime(a.at), a.deviceId, a.kind, amount(a.previousMoney),
+                            amount(a.reportedMoney), amount(a.allowedMoney), std::to_string(a.elapsedSeconds)});
+        }
+        const std::size_t count = rows.size();
+        printTable(out, {"ID", "AT_UTC", "DEVICE_ID", "KIND", "BEFORE", "REPORTED", "ALLOWED", "AFTER_SECONDS"},
+                   std::move(rows), {true, false, false, false, true, true, true, true});
+        out << count << (count == 1 ? " anomaly\n" : " anomalies\n");
         return 0;
     }
     std::vector<std::vector<std::string>> rows;
     for (const auto& w : store->withdrawals()) {
-        rows.push_back({std::to_string(w.id), dateTime(w.at), w.deviceId, w.country, amount(w.amount), w.payAccount,
-                        w.email.empty() ? "-" : w.email});
+        rows.push_back({std::to_string(w.id), dateTime(w.at), w.deviceId, w.country, amount(w.amount), stateName(w.state),
+                        w.payAccount, w.email.empty() ? "-" : w.email});
     }
-    printTable(out, {"ID", "REQUESTED_UTC", "DEVICE_ID", "COUNTRY", "AMOUNT", "PAY_ACCOUNT", "EMAIL"}, rows,
-               {true, false, false, false, true, false, false});
-    out << rows.size() << (rows.size() == 1 ? " withdrawal\n" : " withdrawals\n");
+    const std::size_t count = rows.size();
+    printTable(out, {"ID", "REQUESTED_UTC", "DEVICE_ID", "COUNTRY", "AMOUNT", "STATE", "PAY_ACCOUNT", "EMAIL"},
+               std::move(rows), {true, false, false, false, true, false, false, false});
+    out << count << (count == 1 ? " withdrawal\n" : " withdrawals\n");
     return 0;
 }
 
@@ -227,7 +321,17 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             into = args[++i];
             return true;
         };
-        std::string threads;
+        // A whole decimal number in [min, max].
+        auto number = [&](int min, int max, int& into) {
+            std::string text;
+            if (!value(text) || text.empty() || text.size() > 9 ||
+                text.find_first_not_of("0123456789") != std::string::npos)
+                return false;
+            const int n = std::stoi(text);
+            if (n < min || n > max) return false;
+            into = n;
+            return true;
+        };
         bool ok = true;
         if (a == "--help" || a == "-h") {
             out << kUsage;
@@ -237,17 +341,22 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
             std::string dir;
             ok = value(dir);
             options.dataDir = dir;
-        } else if (a == "--tls-cert") ok = value(cert);
+        } else if (a == "--database") ok = value(options.database) && !options.database.empty();
+        else if (a == "--tls-cert") ok = value(cert);
         else if (a == "--tls-key") ok = value(key);
         else if (a == "--plain") options.tls = false;
         else if (a == "--settings") ok = value(settingsFile);
         else if (a == "--country") ok = value(country);
         else if (a == "--allow-remote") allowRemote = true;
-        else if (a == "--threads") {
-            ok = value(threads);
-            options.threads = ok ? std::atoi(threads.c_str()) : 0;
-            ok = ok && options.threads > 0 && options.threads <= 4096;
-        } else {
+        else if (a == "--threads") ok = number(1, 4096, options.threads);
+        else if (a == "--io-threads") ok = number(1, 256, options.ioThreads);
+        else if (a == "--request-deadline" || a == "--idle-timeout") {
+            int seconds = 0;
+            ok = number(1, 3600, seconds);
+            (a == "--idle-timeout" ? options.idleTimeout : options.requestDeadline) = std::chrono::seconds(seconds);
+        } else if (a == "--max-per-address") ok = number(0, 1000000, options.maxConnectionsPerAddress);
+        else if (a == "--max-connections") ok = number(1, 1000000, options.maxConnections);
+        else {
             err << "reward-server: unknown argument " << a << "\n" << kUsage;
             return 2;
         }
@@ -280,6 +389,11 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     options.packageId = settings.text("package_id");
     options.releaseKey = settings.text("reward_release_key");
     options.packageIvHex = settings.text("reward_package_iv");
+    options.sampleRankingRows = settings.flag("reward_server_sample_ranking", false);
+    if (auto problem = checkDatabase(options.database, "."); !options.database.empty() && !problem.empty()) {
+        err << "reward-server: " << logSafe(problem) << "\n";
+        return 1;
+    }
     if (country.empty()) country = settings.text("reward_country", "Foreign");
     if (!parseCountry(country, options.defaultCountry)) {
         err << "reward-server: the country must be China or Foreign, not " << country << "\n";
@@ -300,7 +414,9 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         return 1;
     }
     out << "reward-server: listening on " << server.baseUrl() << " (" << countryName(options.defaultCountry)
-        << " by default, data in " << options.dataDir.string() << ")" << std::endl;
+        << " by default, data in " << options.dataDir.string() << ", database "
+        << (options.database.empty() ? (options.dataDir / "reward.sqlite").string() : RewardStore::describe(options.database))
+        << ")" << std::endl;
 
     std::thread waiter([&] {
         int signal = 0;

@@ -1,5 +1,6 @@
 #include "server/gift_card_files.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <limits>
@@ -153,6 +154,23 @@ std::filesystem::path GiftCardFiles::pathOf(Country country) const {
 std::shared_ptr<const GiftCardFiles::Answer> GiftCardFiles::make(std::string compact) const {
     auto answer = std::make_shared<Answer>();
     answer->sealed = seal_ ? seal_(compact) : compact;
+    // The document passed checkGiftCard, so the tables are objects of whole numbers.
+    auto doc = nlohmann::json::parse(compact, nullptr, false);
+    auto largest = [](const nlohmann::json& table) {
+        std::int64_t most = 0;
+        if (table.is_object())
+            for (const auto& v : table)
+                if (v.is_number_integer()) most = std::max(most, v.get<std::int64_t>());
+        return most;
+    };
+    if (doc.is_object()) {
+        answer->largestAmount = largest(doc.value("dollar", nlohmann::json()));
+        answer->largestDailyLimit = largest(doc.value("limit", nlohmann::json()));
+        if (auto vice = doc.find("vice_model"); vice != doc.end() && vice->is_object())
+            for (const auto& m : *vice)
+                if (m.is_object())
+                    answer->largestAmount = std::max(answer->largestAmount, largest(m.value("dollar", nlohmann::json())));
+    }
     answer->plain = std::move(compact);
     return answer;
 }

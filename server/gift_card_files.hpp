@@ -8,6 +8,7 @@
 // The configuration's row order is meaningful to the game (rows are addressed by position), so
 // member order is kept exactly as written in the file.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -46,6 +47,10 @@ public:
     struct Answer {
         std::string plain;
         std::string sealed;
+        // The largest amount of any module's card and the largest daily limit: together what an
+        // honest game can earn in a day with this table (the fraud guard's measure).
+        std::int64_t largestAmount = 0;
+        std::int64_t largestDailyLimit = 0;
     };
     // The current configuration of a country; never null.
     std::shared_ptr<const Answer> current(Country country);

@@ -1,7 +1,5 @@
 #include "server/reward_server.hpp"
 
-#include <httplib.h>
-
 #include <algorithm>
 #include <atomic>
 #include <ctime>
@@ -14,7 +12,11 @@
 #include "platform/core/text_format.hpp"
 #include "platform/crypto/crypto.hpp"
 #include "platform/crypto/package_cipher.hpp"
+#include "server/http_server.hpp"
+#include "server/http_types.hpp"
+#include "server/log_text.hpp"
 #include "server/reward_store.hpp"
+#include "server/text_rules.hpp"
 
 namespace reward_server {
 
@@ -29,7 +31,19 @@ constexpr int kHttpOk = 200;
 constexpr int kHttpBadRequest = 400;
 constexpr int kHttpBlocked = 401;
 constexpr int kHttpFlagged = 403;
+constexpr int kHttpAnotherOpen = 409;
+constexpr int kHttpNotEligible = 422;
 constexpr int kHttpServerError = 500;
+
+// In hundredths: the most a balance can be (the game caps it there) and the least a cash-out
+// card lets a player ask for. At home the cap stays below the minimum: the game never offers a
+// domestic cash-out.
+struct BalanceLimits {
+    std::int64_t cap, minimum;
+};
+BalanceLimits limitsOf(Country country) {
+    return country == Country::China ? BalanceLimits{2999, 3000} : BalanceLimits{10000, 10000};
+}
 
 // How far back the ranking list looks, how long it lasts and how full it should look.
 constexpr std::int64_t kRankingWindowSeconds = 30 * 24 * 3600;
@@ -63,11 +77,6 @@ bool printable(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c > 0x20 && c < 0x7f; });
 }
 
-// No control characters: they would garble the operator's tables and log lines.
-bool plainText(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x20 && c != 0x7f; });
-}
-
 // A whole number in 0..max from a JSON member, with the member's name in the complaint.
 bool readCount(const Json& doc, const char* name, std::int64_t max, std::int64_t& out, std::string& problem) {
     auto it = doc.find(name);
@@ -93,14 +102,6 @@ bool readCount(const Json& doc, const char* name, std::int64_t max, std::int64_t
         return false;
     }
     return true;
-}
-
-std::string formatAmount(std::int64_t hundredths) {
-    const bool negative = hundredths < 0;
-    std::uint64_t v = negative ? std::uint64_t(-(hundredths + 1)) + 1 : std::uint64_t(hundredths);
-    std::string cents = std::to_string(v % 100);
-    if (cents.size() < 2) cents.insert(cents.begin(), '0');
-    return cat(negative ? "-" : "", v / 100, ".", cents);
 }
 
 // A player's name on the public list: the first two characters of the account's name part, the
@@ -177,19 +178,19 @@ struct RewardServer::Impl {
 
     // ---- answers ----
 
-    static void plain(httplib::Response& res, int status, std::string_view text) {
+    static void plain(http::Response& res, int status, std::string_view text) {
         res.status = status;
-        res.set_content(std::string(text), "text/plain; charset=utf-8");
+        res.set(status, std::string(text), "text/plain; charset=utf-8");
     }
 
-    void sealed(httplib::Response& res, int status, std::string body) const {
+    void sealed(http::Response& res, int status, std::string body) const {
         res.status = status;
-        res.set_content(std::move(body), "text/plain; charset=utf-8");
+        res.set(status, std::move(body), "text/plain; charset=utf-8");
     }
 
     // Every refusal gets one log line naming the call and the reason; never the body or a key.
-    void reject(const httplib::Request& req, httplib::Response& res, std::string_view reason) const {
-        Log::warning(cat("reward server: refused ", req.method, " ", req.path, " from ", req.remote_addr, ": ", reason,
+    void reject(const http::Request& req, http::Response& res, std::string_view reason) const {
+        Log::warning(cat("reward server: refused ", logSafe(req.method), " ", logSafe(req.path), " from ", req.remoteAddress, ": ", reason,
                          " (", req.body.size(), " body bytes)"));
         plain(res, kHttpBadRequest, cat("bad request: ", reason, "\n"));
     }
@@ -204,31 +205,35 @@ struct RewardServer::Impl {
     };
 
     // Empty when the headers are as the game sends them; else the reason.
-    std::string checkHeaders(const httplib::Request& req, Needs needs, std::string& deviceId) const {
-        if (req.get_header_value_count("X-Requested-With") != 1 ||
-            req.get_header_value("X-Requested-With") != owner.options_.packageId)
+    std::string checkHeaders(const http::Request& req, Needs needs, std::string& deviceId) const {
+        // Whatever the call, a header the game could not have sent means nothing of it is kept.
+        for (const auto& [name, value] : req.headers.all())
+            if (!isCleanText(name) || !isCleanText(value))
+                return cat("header ", logSafe(name), " is not clean text");
+        if (req.headerCount("X-Requested-With") != 1 ||
+            req.header("X-Requested-With") != owner.options_.packageId)
             return "X-Requested-With is not this game's package id";
         if (needs.contentType) {
-            std::string type = req.get_header_value("Content-Type");
+            std::string type = req.header("Content-Type");
             std::string_view media = std::string_view(type).substr(0, type.find(';'));
             while (!media.empty() && media.back() == ' ') media.remove_suffix(1);
             if (!equalsNoCase(media, "application/json")) return "Content-Type is not application/json";
         }
         if (needs.deviceId) {
-            const auto count = req.get_header_value_count("DeviceId");
+            const auto count = req.headerCount("DeviceId");
             // An empty header may not survive every parser on the way, so for a sync "absent" and
             // "empty" are the same fresh install.
             if (count > 1 || (count == 0 && !needs.deviceIdMayBeEmpty)) return "no DeviceId";
-            deviceId = req.get_header_value("DeviceId");
+            deviceId = req.header("DeviceId");
             if (deviceId.empty() && !needs.deviceIdMayBeEmpty) return "empty DeviceId";
             if (deviceId.size() > kLongestDeviceId || !printable(deviceId)) return "DeviceId is not a device id";
         }
-        if (req.get_header_value("Version").size() > kLongestVersion) return "Version is too long";
+        if (req.header("Version").size() > kLongestVersion) return "Version is too long";
         return {};
     }
 
     // The sealed body as JSON; an empty optional after reject() has answered.
-    std::optional<Json> openBody(const httplib::Request& req, httplib::Response& res) const {
+    std::optional<Json> openBody(const http::Request& req, http::Response& res) const {
         if (req.body.size() > owner.options_.maxBodyBytes) {
             reject(req, res, "body too large");
             return std::nullopt;
@@ -252,15 +257,15 @@ struct RewardServer::Impl {
 
     // ---- the calls ----
 
-    void time(httplib::Response& res) const {
+    void time(http::Response& res) const {
         std::int64_t now = std::clamp<std::int64_t>(nowSeconds(), 0, std::numeric_limits<std::int32_t>::max());
         Json answer;
         answer["time"] = now;
         res.status = kHttpOk;
-        res.set_content(answer.dump(), "application/json");
+        res.set(kHttpOk, answer.dump(), "application/json");
     }
 
-    void user(const httplib::Request& req, httplib::Response& res, Country country) {
+    void user(const http::Request& req, http::Response& res, Country country) {
         UserSync sync;
         if (auto problem = checkHeaders(req, {.contentType = true, .deviceId = true, .deviceIdMayBeEmpty = true},
                                         sync.deviceId);
@@ -301,24 +306,26 @@ struct RewardServer::Impl {
             if (!readCount(*day, f.name, i32, *f.out, problem)) return reject(req, res, cat("day: ", problem));
 
         sync.country = std::string(countryName(country));
-        sync.version = req.get_header_value("Version");
-        if (std::string n = req.get_header_value("IsNatural"); equalsNoCase(n, "true")) sync.natural = true;
+        sync.version = req.header("Version");
+        if (std::string n = req.header("IsNatural"); equalsNoCase(n, "true")) sync.natural = true;
         else if (equalsNoCase(n, "false")) sync.natural = false;
         sync.at = nowSeconds();
-        sync.date = utcDate(sync.at);
 
         if (sync.deviceId.empty()) {
             // Nothing to key the statistics by: answer as for a new player and keep nothing. The
             // game closes its reward configuration itself while it has no device id.
-            Log::info(cat("reward server: a sync without a device id from ", req.remote_addr, " was answered, not kept"));
+            Log::info(cat("reward server: a sync without a device id from ", req.remoteAddress, " was answered, not kept"));
             Json answer;
             answer["code"] = kHttpOk;
             answer["invite"] = "";
             answer["Date"] = utcDateTime(sync.at);
             return sealed(res, kHttpOk, seal(answer.dump()));
         }
-        auto result = owner.store_->recordSync(sync, newInvite());
+        auto result = owner.store_->recordSync(sync, newInvite(), rulesFor(country));
         if (!result) return plain(res, kHttpServerError, "try again later\n");
+        if (result->anomaly)
+            Log::warning(cat("reward server: device ", logSafe(sync.deviceId), " reported a balance of ",
+                             sync.money, " that no honest game reaches; it is flagged (admin anomalies)"));
         const int code = result->status == UserStatus::Blocked   ? kHttpBlocked
                          : result->status == UserStatus::Flagged ? kHttpFlagged
                                                                  : kHttpOk;
@@ -329,7 +336,7 @@ struct RewardServer::Impl {
         sealed(res, code, seal(answer.dump()));
     }
 
-    void config(const httplib::Request& req, httplib::Response& res, Country country) {
+    void config(const http::Request& req, http::Response& res, Country country) {
         std::string unused;
         if (auto problem = checkHeaders(req, {}, unused); !problem.empty()) return reject(req, res, problem);
         auto answer = owner.giftCards_->current(country);
@@ -337,7 +344,7 @@ struct RewardServer::Impl {
         sealed(res, kHttpOk, answer->sealed);
     }
 
-    void cash(const httplib::Request& req, httplib::Response& res, Country country) {
+    void cash(const http::Request& req, http::Response& res, Country country) {
         WithdrawalRequest request;
         if (auto problem = checkHeaders(req, {.contentType = true, .deviceId = true}, request.deviceId); !problem.empty())
             return reject(req, res, problem);
@@ -347,20 +354,30 @@ struct RewardServer::Impl {
             auto it = doc->find(name);
             if (it == doc->end() || !it->is_string()) return reject(req, res, cat("'", name, "' is not text"));
             *out = it->get<std::string>();
-            if (out->size() > kLongestFormText || !plainText(*out))
-                return reject(req, res, cat("'", name, "' is too long or holds control characters"));
+            if (out->size() > kLongestFormText || !isCleanText(*out))
+                return reject(req, res, cat("'", name, "' is too long or not clean text"));
         }
         if (request.payAccount.empty()) return reject(req, res, "'pay_account' is empty");
         request.country = std::string(countryName(country));
         request.at = nowSeconds();
 
         int code = kHttpOk;
-        switch (owner.store_->recordWithdrawal(request)) {
+        switch (owner.store_->recordWithdrawal(request, limitsOf(country).minimum)) {
         case WithdrawalOutcome::Stored:
             withdrawalGeneration.fetch_add(1);
             break;
         case WithdrawalOutcome::Repeat:
             Log::info("reward server: a repeated withdrawal request was answered without storing it again");
+            break;
+        case WithdrawalOutcome::AnotherOpen:
+            Log::warning(cat("reward server: device ", logSafe(request.deviceId),
+                             " asked for a second withdrawal while one is open; refused"));
+            code = kHttpAnotherOpen;
+            break;
+        case WithdrawalOutcome::NotEligible:
+            Log::warning(cat("reward server: device ", logSafe(request.deviceId),
+                             " asked for a withdrawal without a synced balance at the minimum; refused"));
+            code = kHttpNotEligible;
             break;
         case WithdrawalOutcome::Flagged: code = kHttpFlagged; break;
         case WithdrawalOutcome::Blocked: code = kHttpBlocked; break;
@@ -371,7 +388,7 @@ struct RewardServer::Impl {
         sealed(res, code, seal(answer.dump()));
     }
 
-    void winning(const httplib::Request& req, httplib::Response& res, Country country) {
+    void winning(const http::Request& req, http::Response& res, Country country) {
         std::string unused;
         if (auto problem = checkHeaders(req, {}, unused); !problem.empty()) return reject(req, res, problem);
         RankingCache& cache = rankings[int(country)];
@@ -400,10 +417,10 @@ struct RewardServer::Impl {
             std::snprintf(hour, sizeof hour, "%02d:%02d", p.tm_hour, p.tm_min);
             entries.push_back({maskedName(w.payAccount), hour, w.amount, w.at, false});
         }
-        // Until enough real players have cashed out, made-up entries keep the list from looking
-        // abandoned; each one says so in the answer.
+        // In development, until enough test withdrawals exist, made-up entries keep the list from
+        // looking empty; each one says so in the answer (which the game does not read).
         for (const auto& s : seeds[int(country)]) {
-            if (entries.size() >= kRankingShortest) break;
+            if (!owner.options_.sampleRankingRows || entries.size() >= kRankingShortest) break;
             entries.push_back({s.name, s.hour, s.amount, now - s.daysAgo * 24 * 3600, true});
         }
         std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.amount > b.amount; });
@@ -419,8 +436,8 @@ struct RewardServer::Impl {
             item["month"] = p.tm_mon + 1;
             item["day"] = p.tm_mday;
             item["hour"] = e.hour;
-            item["sun_money"] = formatAmount(e.amount);
-            item["withdraw_sun_money"] = cat(currency, formatAmount(e.amount));
+            item["sun_money"] = platform::formatHundredths(e.amount);
+            item["withdraw_sun_money"] = cat(currency, platform::formatHundredths(e.amount));
             if (e.sample) item["sample"] = true;
             list.push_back(std::move(item));
         }
@@ -428,6 +445,16 @@ struct RewardServer::Impl {
         answer["code"] = kHttpOk;
         answer["winning"] = std::move(list);
         return answer.dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
+
+    // What the configuration served to this country lets an honest game earn.
+    SyncRules rulesFor(Country country) const {
+        SyncRules rules;
+        rules.balanceCap = limitsOf(country).cap;
+        auto card = owner.giftCards_->current(country);
+        if (card->largestAmount > 0 && card->largestDailyLimit > 0)
+            rules.risePerDay = card->largestAmount * card->largestDailyLimit;
+        return rules;
     }
 
     static std::string newInvite() {
@@ -441,7 +468,14 @@ struct RewardServer::Impl {
 
     // ---- routing ----
 
-    void dispatch(const httplib::Request& req, httplib::Response& res) {
+    // The calls that read or write the database run on the transport's workers; the rest are
+    // answered from memory on the io threads.
+    static bool mayWait(const http::Request& req) {
+        std::string_view path = req.path;
+        return !(path.ends_with("/time") || path.ends_with("/v2/config"));
+    }
+
+    void dispatch(const http::Request& req, http::Response& res) {
         std::string_view path = req.path;
         Country country = owner.options_.defaultCountry;
         for (Country c : {Country::China, Country::Foreign}) {
@@ -495,7 +529,8 @@ bool RewardServer::bind() {
         Log::error(cat("reward server: data folder ", options_.dataDir.string(), " cannot be made: ", ec.message()));
         return false;
     }
-    store_ = RewardStore::open((options_.dataDir / "reward.sqlite").string());
+    store_ = RewardStore::open(options_.database.empty() ? (options_.dataDir / "reward.sqlite").string()
+                                                         : options_.database);
     if (!store_) return false;
     giftCards_ = std::make_unique<GiftCardFiles>(
         options_.dataDir / "config", [impl = impl_.get()](std::string_view plain) { return impl->seal(plain); },
@@ -509,97 +544,51 @@ bool RewardServer::bind() {
                 return false;
             }
         }
-        auto https = std::make_unique<httplib::SSLServer>(options_.certFile.c_str(), options_.keyFile.c_str());
-        if (!https->is_valid()) {
-            Log::error(cat("reward server: the certificate ", options_.certFile, " or its key cannot be loaded"));
-            return false;
-        }
-        http_ = std::move(https);
-    } else {
-        http_ = std::make_unique<httplib::Server>();
     }
 
-    // cpp-httplib's defaults serve a few hundred requests a second; these make it keep up with a
-    // static file server on loopback.
-    const int threads = options_.threads > 0 ? options_.threads
-                                             : int(std::max(64u, 4 * std::max(1u, std::thread::hardware_concurrency())));
-    http_->new_task_queue = [threads] { return new httplib::ThreadPool(std::size_t(threads)); };
-    http_->set_tcp_nodelay(true);
-    http_->set_keep_alive_max_count(1000000);
-    http_->set_keep_alive_timeout(10);
-    http_->set_read_timeout(10, 0);
-    http_->set_write_timeout(10, 0);
-    // The library refuses larger bodies itself (before reading them) with 413; the error handler
-    // turns that into the 400 the game treats as "bad request".
-    http_->set_payload_max_length(options_.maxBodyBytes);
-    http_->set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& req, httplib::Response& res) {
-        if (res.status == 413) {
-            Log::warning(cat("reward server: refused ", req.method, " ", req.path, " from ", req.remote_addr,
-                             ": body too large"));
-            res.status = kHttpBadRequest;
-            res.set_content("bad request: body too large\n", "text/plain; charset=utf-8");
-        } else if (res.body.empty()) {
-            res.set_content(cat(res.status, "\n"), "text/plain; charset=utf-8");
-        }
-        return httplib::Server::HandlerResponse::Handled;
-    }));
-    http_->set_exception_handler([](const httplib::Request& req, httplib::Response& res, std::exception_ptr ep) {
-        std::string what = "unknown";
-        try {
-            if (ep) std::rethrow_exception(ep);
-        } catch (const std::exception& e) {
-            what = e.what();
-        } catch (...) {
-        }
-        Log::error(cat("reward server: ", req.method, " ", req.path, " failed inside: ", what));
-        res.status = kHttpServerError;
-        res.set_content("try again later\n", "text/plain; charset=utf-8");
-    });
-    // Refuse what would be too large before the library reads it: it enforces the limit itself
-    // only for bodies of a declared length, so chunked uploads are not taken at all (the game
-    // always sends a length).
-    http_->set_pre_routing_handler([max = options_.maxBodyBytes](const httplib::Request& req, httplib::Response& res) {
-        std::string_view why;
-        if (req.has_header("Transfer-Encoding")) why = "chunked bodies are not accepted";
-        else if (req.get_header_value<std::uint64_t>("Content-Length") > max) why = "body too large";
-        if (why.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        Log::warning(cat("reward server: refused ", req.method, " ", req.path, " from ", req.remote_addr, ": ", why));
-        res.status = kHttpBadRequest;
-        res.set_header("Connection", "close");
-        res.set_content(cat("bad request: ", why, "\n"), "text/plain; charset=utf-8");
-        return httplib::Server::HandlerResponse::Handled;
-    });
-    auto handler = [impl = impl_.get()](const httplib::Request& req, httplib::Response& res) { impl->dispatch(req, res); };
-    http_->Get(".*", handler);
-    http_->Post(".*", handler);
-
-    if (options_.port == 0) {
-        port_ = http_->bind_to_any_port(options_.host);
-    } else {
-        port_ = http_->bind_to_port(options_.host, options_.port) ? options_.port : -1;
-    }
-    if (port_ <= 0) {
-        Log::error(cat("reward server: cannot listen on ", options_.host, ":", options_.port));
+    http::TransportOptions transport;
+    transport.host = options_.host;
+    transport.port = options_.port;
+    transport.tls = options_.tls;
+    transport.certFile = options_.certFile;
+    transport.keyFile = options_.keyFile;
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    transport.ioThreads = options_.ioThreads > 0 ? options_.ioThreads : std::clamp(cores / 2, 1, 4);
+    transport.workerThreads = options_.threads > 0 ? options_.threads : 16;
+    transport.maxBodyBytes = options_.maxBodyBytes;
+    transport.maxHeaderBytes = options_.maxHeaderBytes;
+    transport.requestDeadline = options_.requestDeadline;
+    transport.idleTimeout = options_.idleTimeout;
+    transport.maxConnectionsPerAddress = options_.maxConnectionsPerAddress;
+    transport.maxConnections = options_.maxConnections;
+    http_ = std::make_unique<http::Server>(
+        transport, [impl = impl_.get()](const http::Request& req, http::Response& res) { impl->dispatch(req, res); },
+        [](const http::Request& req) { return Impl::mayWait(req); });
+    std::string problem;
+    if (!http_->bind(problem)) {
+        Log::error(cat("reward server: ", problem));
         http_.reset();
         return false;
     }
+    port_ = http_->port();
     return true;
 }
 
 bool RewardServer::serve() {
     if (!bind()) return false;
     Log::info(cat("reward server: serving ", baseUrl(), " from ", options_.dataDir.string()));
-    return http_->listen_after_bind();
+    http_->run();
+    return true;
 }
 
 bool RewardServer::start() {
     if (!bind()) return false;
     if (thread_.joinable()) return true;
-    thread_ = std::thread([this] { http_->listen_after_bind(); });
+    thread_ = std::thread([this] { http_->run(); });
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!http_->is_running() && std::chrono::steady_clock::now() < until)
+    while (!http_->running() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return http_->is_running();
+    return http_->running();
 }
 
 void RewardServer::stop() {

@@ -5,13 +5,25 @@
 //   GET  /time         plain {"time": seconds}
 //   POST /v2/user      sealed PostData in, sealed {"code","invite","Date"} out; 200, 401 blocked, 403 flagged
 //   GET  /v2/config    sealed GiftCard of the country
-//   POST /v2/cash      sealed DrawPostData in, sealed {"code"} out; stored once per identical request
+//   POST /v2/cash      sealed DrawPostData in, sealed {"code"} out; one open request per device
 //   GET  /v2/winning   sealed RankingListData built from recent withdrawals
 //
 // The same calls are also served under "/china" and "/foreign", so one server can stand behind
 // both the domestic and the foreign base address; without a prefix the default country answers.
 // Anything the server cannot read (wrong fixed headers, a body that is too large, not the cipher,
-// not the expected JSON) gets 400 and nothing is stored.
+// not the expected JSON, not HTTP, text that breaks the rule of server/text_rules.hpp) gets 400
+// and nothing is stored; a compressed body gets 415 unread. Slow and idle connections are cut at
+// the limits below, so they cannot hold the server.
+//
+// A withdrawal asks for the balance the server has on record for the device (its last sync,
+// capped); it is taken only from a device that synced in that country with at least the
+// cash-out minimum the game's cards use ($100.00 abroad, 30.00 yuan at home), and only while no
+// other request of that device is open: 409 for a second, different request, 422 for a device
+// that may not withdraw. The game shows "Please try again." for either.
+//
+// Syncs are judged by the fraud guard: a balance above what the game can hold, or one rising
+// faster than the served configuration can pay, flags the device (403 from then on) and is
+// listed by `reward-server admin anomalies`.
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
@@ -21,11 +33,11 @@
 
 #include "server/gift_card_files.hpp"
 
-namespace httplib {
+namespace reward_server {
+
+namespace http {
 class Server;
 }
-
-namespace reward_server {
 
 class RewardStore;
 
@@ -33,6 +45,9 @@ struct ServerOptions {
     std::string host = "127.0.0.1";
     int port = 8443; // 0 picks a free port
     std::filesystem::path dataDir;
+    // Where players and withdrawals are kept: "sqlite:PATH" or a "postgresql://" URL (may hold a
+    // password: never logged as given). Empty means the SQLite file in dataDir.
+    std::string database;
     bool tls = true;
     std::string certFile, keyFile;
     std::string packageId;
@@ -40,8 +55,22 @@ struct ServerOptions {
     std::string packageIvHex; // secret: never logged
     Country defaultCountry = Country::Foreign;
     std::size_t maxBodyBytes = 64 * 1024;
-    int threads = 0; // 0 chooses from the machine
+    std::size_t maxHeaderBytes = 16 * 1024;
+    // Threads that read and write connections (0: up to 4, by the machine), and threads that run
+    // the calls which wait on the database (0: 16).
+    int ioThreads = 0;
+    int threads = 0;
+    // A request's headers and body must arrive within this from its first byte.
+    std::chrono::milliseconds requestDeadline = std::chrono::seconds(10);
+    // A kept-alive connection with no new request is closed after this.
+    std::chrono::milliseconds idleTimeout = std::chrono::seconds(5);
+    // Open connections from one address (0: no cap, for a server behind a balancer), and in all.
+    int maxConnectionsPerAddress = 64;
+    int maxConnections = 10000;
     std::chrono::milliseconds configCheckEvery = std::chrono::seconds(1);
+    // Development only: made-up winners fill a short ranking list. A player cannot tell them from
+    // real payouts, so a deployed server leaves this off.
+    bool sampleRankingRows = false;
 };
 
 class RewardServer {
@@ -75,7 +104,7 @@ private:
     std::unique_ptr<Impl> impl_;
     std::unique_ptr<RewardStore> store_;
     std::unique_ptr<GiftCardFiles> giftCards_;
-    std::unique_ptr<httplib::Server> http_;
+    std::unique_ptr<http::Server> http_;
     std::thread thread_;
     int port_ = -1;
 };

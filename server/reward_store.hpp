@@ -1,29 +1,30 @@
 #pragma once
-// The reward server's memory: one SQLite file (WAL) in the data folder holding the players we have
-// heard from, their daily statistics, their withdrawal requests and the operator's flags.
-// The admin command opens the same file from another process; WAL and a busy timeout let its
-// writes land while the server runs, and the server reads a player's flag on every request, so a
-// block takes effect at that player's next call.
+// The reward server's memory: the players we have heard from, every sync they made, their
+// withdrawal requests, the operator's flags and what the fraud guard noticed.
 //
-// Every statement is prepared once with bound parameters. Calls are safe from any thread (one
-// connection behind a lock: the work per call is a few microseconds).
+// One interface, two back ends chosen by a database URL:
+//   sqlite:PATH (or a bare path)  one SQLite file (WAL) in the data folder, the embedded default;
+//                                 the admin command opens it from another process, WAL and a busy
+//                                 timeout let its writes land while the server runs.
+//   postgresql://... (postgres://) a PostgreSQL database shared by any number of server processes.
+// Either way the server reads a player's flag on every request, so a block takes effect at that
+// player's next call, and the rules that must hold across processes (one open withdrawal per
+// device) are constraints of the database, not of one process's memory.
+//
+// Every statement is prepared with bound parameters. Calls are safe from any thread. Each back end
+// keeps a numbered list of schema migrations and upgrades an older database in place when opened.
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace reward_server {
 
 enum class UserStatus { Normal = 0, Flagged = 1, Blocked = 2 };
 const char* statusName(UserStatus status);
 
-// One day's statistics as the game reports them; the game sends the whole day each time, so a
-// later sync on the same date replaces the earlier one.
+// One day's statistics as the game reports them; the game sends the whole day so far each time.
 struct DailyRecord {
     std::int64_t client_response_duration = 0;
     std::int64_t client_request_times = 0;
@@ -40,7 +41,7 @@ struct UserSync {
     std::string country;
     std::string version;
     std::optional<bool> natural;
-    std::int64_t money = 0;
+    std::int64_t money = 0; // as the game reported it, in hundredths
     std::int64_t reward_count = 0;
     std::int64_t interstitial_count = 0;
     std::int64_t video_count = 0;
@@ -48,13 +49,22 @@ struct UserSync {
     std::int64_t duration = 0;
     std::int64_t day_count = 0;
     DailyRecord day;
-    std::string date; // "yyyy-MM-dd", the server's date when the sync arrived
-    std::int64_t at = 0; // seconds since 1970, UTC
+    std::int64_t at = 0; // the server's clock, seconds since 1970, UTC
+};
+
+// What an honest game can do, from the configuration served to the sync's country.
+struct SyncRules {
+    // The largest balance the game can hold; more is stored as this and counts as an anomaly.
+    std::int64_t balanceCap = 0;
+    // The most the balance can rise per day started (largest card amount × largest daily limit);
+    // negative when unknown, which turns the rate check off.
+    std::int64_t risePerDay = -1;
 };
 
 struct SyncResult {
     UserStatus status = UserStatus::Normal;
     std::string invite;
+    bool anomaly = false; // this sync tripped the fraud guard (the player is flagged by it)
 };
 
 struct UserRow {
@@ -66,66 +76,136 @@ struct UserRow {
                  duration = 0, day_count = 0, syncs = 0, firstSeen = 0, lastSeen = 0;
 };
 
+// One sync as kept in the history.
+struct SyncRecord {
+    std::int64_t at = 0;
+    std::string country, version;
+    std::optional<bool> natural;
+    std::int64_t reportedMoney = 0; // what the game said
+    std::int64_t money = 0;         // what was kept (capped)
+    std::int64_t reward_count = 0, interstitial_count = 0, video_count = 0, ad_count = 0, duration = 0, day_count = 0;
+    DailyRecord day;
+};
+
+// One of the device's own days: the game numbers its days (day_count) and resets the day's
+// record when a new one starts, so a day is the run of syncs that carry the same day number and
+// its figures are those of the last of them. Nothing here depends on the server's calendar,
+// which can disagree with the device's.
 struct DailyRow {
-    std::string date;
+    std::string date;         // the server's UTC date of the day's last sync
+    std::int64_t dayNumber = 0; // the game's day_count; 0 for days kept before the history existed
+    std::int64_t syncs = 0;
     DailyRecord record;
 };
+
+// Groups a device's history (oldest first) into its days, oldest first.
+std::vector<DailyRow> daysOf(const std::vector<SyncRecord>& history);
 
 struct WithdrawalRequest {
     std::string deviceId, email, payAccount, country;
     std::int64_t at = 0;
 };
 
+enum class WithdrawalState {
+    Open = 0,
+    Paid = 1,
+    Rejected = 2,
+    // Stored before the one-open rule, when a device could have many; kept for the record.
+    Superseded = 3,
+};
+const char* stateName(WithdrawalState state);
+
 struct WithdrawalRow {
     std::int64_t id = 0;
     std::string deviceId, email, payAccount, country;
-    std::int64_t amount = 0; // the player's last reported balance, in hundredths
+    std::int64_t amount = 0; // the player's synced balance when asked, in hundredths
     std::int64_t at = 0;
+    WithdrawalState state = WithdrawalState::Open;
+    std::int64_t closedAt = 0;
 };
 
-enum class WithdrawalOutcome { Stored, Repeat, Flagged, Blocked, Failed };
+enum class WithdrawalOutcome {
+    Stored,
+    Repeat,       // the device's open request, asked again: stored once
+    AnotherOpen,  // the device has a different request open: nothing stored
+    NotEligible,  // never synced, synced in another country, or a balance below the minimum
+    Flagged,
+    Blocked,
+    Failed,
+};
+
+struct AnomalyRow {
+    std::int64_t id = 0;
+    std::string deviceId;
+    std::int64_t at = 0;
+    std::string kind; // "over cap" or "too fast"
+    std::int64_t previousMoney = 0, reportedMoney = 0, allowedMoney = 0, elapsedSeconds = 0;
+};
+
+// What the fraud guard makes of one sync, given the device's previous one (when there is one).
+struct SyncVerdict {
+    std::int64_t keptMoney = 0;
+    std::optional<AnomalyRow> anomaly; // device and time left to the caller
+};
+SyncVerdict judgeSync(const UserSync& sync, const SyncRules& rules, std::optional<std::int64_t> previousMoney,
+                      std::int64_t previousAt);
 
 class RewardStore {
 public:
-    // Opens (creating when needed) the database file. nullptr, with a log line naming the file,
-    // when it cannot be opened or set up.
-    static std::unique_ptr<RewardStore> open(const std::string& path);
-    ~RewardStore();
+    // "sqlite:PATH", a bare PATH, or a "postgresql://" / "postgres://" URL. nullptr, with a log
+    // line that names the database (never its password), when it cannot be opened or upgraded.
+    static std::unique_ptr<RewardStore> open(const std::string& url);
+    // The URL without any password in it, for log lines and messages.
+    static std::string describe(const std::string& url);
+
+    virtual ~RewardStore() = default;
     RewardStore(const RewardStore&) = delete;
     RewardStore& operator=(const RewardStore&) = delete;
 
+    // The schema version the database is at after opening.
+    virtual int schemaVersion() = 0;
+
     // nullopt on a database failure (logged); unknown players are Normal.
-    std::optional<UserStatus> status(const std::string& deviceId);
+    virtual std::optional<UserStatus> status(const std::string& deviceId) = 0;
     // Creates the player's row when it does not exist yet, so a device can be blocked before it
     // ever calls.
-    bool setStatus(const std::string& deviceId, UserStatus status, std::int64_t at);
+    virtual bool setStatus(const std::string& deviceId, UserStatus status, std::int64_t at) = 0;
 
-    // Stores the totals and the day's record in one transaction and answers the player's flag and
-    // invite code (made on the first sync from `inviteCandidate`). nullopt on a database failure.
-    std::optional<SyncResult> recordSync(const UserSync& sync, const std::string& inviteCandidate);
+    // Judges the sync against the previous one (judgeSync), keeps it in the history, updates the
+    // player's totals, flags the player and records the anomaly when the guard objects, all in one
+    // transaction, and answers the player's flag and invite code (made on the first sync from
+    // `inviteCandidate`). nullopt on a database failure.
+    virtual std::optional<SyncResult> recordSync(const UserSync& sync, const std::string& inviteCandidate,
+                                                 const SyncRules& rules) = 0;
 
-    // A flagged or blocked player's request is not stored. The same request again (same device,
-    // e-mail, account and reported balance) is stored once.
-    WithdrawalOutcome recordWithdrawal(const WithdrawalRequest& request);
+    // Stores the request for the player's synced balance when the player may withdraw: not
+    // flagged or blocked, synced in the request's country with a balance of at least `minimum`,
+    // and no other request of the device open. The same e-mail and account for the same country
+    // again, while that request is open, is the same request (a retry after a lost answer).
+    virtual WithdrawalOutcome recordWithdrawal(const WithdrawalRequest& request, std::int64_t minimum) = 0;
+    // Closes an open request (Paid or Rejected); false when there is no such open request.
+    virtual bool closeWithdrawal(std::int64_t id, WithdrawalState state, std::int64_t at) = 0;
 
-    std::vector<UserRow> users();
+    virtual std::vector<UserRow> users() = 0;
+    // The device's syncs, oldest first.
+    virtual std::vector<SyncRecord> history(const std::string& deviceId) = 0;
+    // The device's days: those kept before the history existed (by server date), then daysOf().
     std::vector<DailyRow> daily(const std::string& deviceId);
     // Newest first; `limit` 0 means all.
-    std::vector<WithdrawalRow> withdrawals(std::size_t limit = 0);
-    // Of one country since `since` (seconds), largest amounts first.
-    std::vector<WithdrawalRow> recentWithdrawals(const std::string& country, std::int64_t since, std::size_t limit);
+    virtual std::vector<WithdrawalRow> withdrawals(std::size_t limit = 0) = 0;
+    // Open or paid requests of one country since `since` (seconds), largest amounts first.
+    virtual std::vector<WithdrawalRow> recentWithdrawals(const std::string& country, std::int64_t since,
+                                                         std::size_t limit) = 0;
+    // Newest first; `limit` 0 means all.
+    virtual std::vector<AnomalyRow> anomalies(std::size_t limit = 0) = 0;
 
-private:
-    explicit RewardStore(sqlite3* db, std::string path);
-    bool prepare();
-    sqlite3_stmt* statement(int which);
-    bool exec(const char* sql);
-    void logFailure(const char* what);
-
-    sqlite3* db_ = nullptr;
-    std::string path_;
-    std::mutex mutex_;
-    std::vector<sqlite3_stmt*> statements_;
+protected:
+    RewardStore() = default;
+    // Days stored by server date before the sync history existed (upgraded SQLite files only).
+    virtual std::vector<DailyRow> legacyDaily(const std::string&) { return {}; }
 };
+
+std::unique_ptr<RewardStore> openSqliteStore(const std::string& path);
+std::unique_ptr<RewardStore> openPostgresStore(const std::string& url);
 
 } // namespace reward_server

@@ -54,12 +54,12 @@ void BM_StoreSync(benchmark::State& state) {
     auto store = reward_server::RewardStore::open((dir / "reward.sqlite").string());
     reward_server::UserSync sync;
     sync.country = "Foreign";
-    sync.date = "2024-05-20";
+    const reward_server::SyncRules rules{10000, 18000};
     std::int64_t n = 0;
     for (auto _ : state) {
         sync.deviceId = "device-" + std::to_string(n++ % 1000);
         sync.at = n;
-        benchmark::DoNotOptimize(store->recordSync(sync, "ABCDEFGH"));
+        benchmark::DoNotOptimize(store->recordSync(sync, "ABCDEFGH", rules));
     }
     store.reset();
     std::filesystem::remove_all(dir);
@@ -70,11 +70,21 @@ void BM_StoreWithdrawal(benchmark::State& state) {
     platform::Log::setLevel(platform::LogLevel::Warning);
     auto dir = tempDir();
     auto store = reward_server::RewardStore::open((dir / "reward.sqlite").string());
+    reward_server::UserSync sync;
+    sync.deviceId = "device-1";
+    sync.country = "Foreign";
+    sync.money = 10000;
+    store->recordSync(sync, "ABCDEFGH", {10000, -1});
     reward_server::WithdrawalRequest request{"device-1", "ana@example.com", "", "Foreign", 0};
     std::int64_t n = 0;
+    // Each one new and written, then paid, so the next may be stored too.
     for (auto _ : state) {
-        request.payAccount = "pay-" + std::to_string(n++); // each one new, so each one is written
-        benchmark::DoNotOptimize(store->recordWithdrawal(request));
+        request.payAccount = "pay-" + std::to_string(n++);
+        if (store->recordWithdrawal(request, 10000) != reward_server::WithdrawalOutcome::Stored) {
+            state.SkipWithError("withdrawal not stored");
+            break;
+        }
+        benchmark::DoNotOptimize(store->closeWithdrawal(store->withdrawals(1)[0].id, reward_server::WithdrawalState::Paid, n));
     }
     store.reset();
     std::filesystem::remove_all(dir);

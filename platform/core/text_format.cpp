@@ -76,4 +76,13 @@ std::string isoDateText(const CivilDate& date) {
     return text;
 }
 
+std::string formatHundredths(std::int64_t hundredths) {
+    const bool negative = hundredths < 0;
+    // Written so that the smallest value does not overflow on negation.
+    const std::uint64_t v = negative ? std::uint64_t(-(hundredths + 1)) + 1 : std::uint64_t(hundredths);
+    std::string cents = std::to_string(v % 100);
+    if (cents.size() < 2) cents.insert(cents.begin(), '0');
+    return (negative ? "-" : "") + std::to_string(v / 100) + "." + cents;
+}
+
 } // namespace platform

@@ -13,6 +13,9 @@ namespace platform {
 std::string formatN2(double value);
 // ("F2") The same rounding without grouping: "1234.57".
 std::string formatF2(double value);
+// "F2" of an amount kept in hundredths, exact for every whole number: 123457 -> "1234.57",
+// -5 -> "-0.05".
+std::string formatHundredths(std::int64_t hundredths);
 
 struct CivilDate {
     int year = 1970;

@@ -34,6 +34,7 @@
 #include "server/reward_server.hpp"
 #include "server/reward_store.hpp"
 #include "tests/reward_sdk/ciphers/cipher_test_keys.hpp"
+#include "tests/server/postgres_cluster.hpp"
 #include "tests/support/scoped_time_zone.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -148,6 +149,8 @@ protected:
         o.packageIvHex = kIv;
         o.threads = 4;
         o.configCheckEvery = std::chrono::milliseconds(0);
+        o.sampleRankingRows = true; // a list to show before anyone has cashed out
+        o.database = database;
         server = std::make_unique<reward_server::RewardServer>(o);
         ASSERT_TRUE(server->start());
     }
@@ -204,8 +207,10 @@ protected:
 
     void admin(const std::string& command, const std::string& device) {
         std::ostringstream out, err;
-        ASSERT_EQ(reward_server::runCli({"admin", "--data-dir", (data.path() / "server").string(), command, device}, out, err), 0)
-            << err.str();
+        std::vector<std::string> args{"admin", "--data-dir", (data.path() / "server").string()};
+        if (!database.empty()) args.insert(args.end(), {"--database", database});
+        args.insert(args.end(), {command, device});
+        ASSERT_EQ(reward_server::runCli(args, out, err), 0) << err.str();
     }
 
     std::optional<reward_server::UserRow> serverUser(const std::string& device) {
@@ -223,6 +228,7 @@ protected:
 
     TempDir data;
     platform::ProtectedStore store = platform::ProtectedStore::inMemory("e2e-protected-store-secret");
+    std::string database; // empty: the server's SQLite file
     std::unique_ptr<reward_server::RewardServer> server;
     std::unique_ptr<platform::Engine> engine;
     std::unique_ptr<platform::AndroidActivity> activity;
@@ -493,10 +499,18 @@ TEST_F(RewardE2E, UnreadableConfigurationAnswersLeaveItAbsent) {
 
 // --- withdrawal and ranking list -------------------------------------------------------------
 
-TEST_F(RewardE2E, WithdrawalIsExclusiveAndOncePerRun) {
+// On either store the server keeps.
+class Withdrawal : public RewardE2E, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(Withdrawal, IsExclusiveAndOncePerRun) {
     if (!haveCertificate()) GTEST_SKIP() << "no openssl tool to make a certificate";
+    if (GetParam()) {
+        database = server_test::PostgresCluster::instance().newDatabaseUrl();
+        ASSERT_FALSE(database.empty()) << server_test::PostgresCluster::instance().problem();
+    }
     startServer();
     newRun();
+    DataManager::GoldCoin(10000); // the cash-out minimum abroad, as the server has it from the sync
     ASSERT_TRUE(initAndWait());
     DataManager::Email("ana@example.com");
     DataManager::Paypal("ana.pay@example.com");
@@ -543,6 +557,9 @@ TEST_F(RewardE2E, WithdrawalIsExclusiveAndOncePerRun) {
     ASSERT_TRUE(settle());
     EXPECT_EQ(succeeded, 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, Withdrawal, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Postgres" : "Sqlite"; });
 
 TEST_F(RewardE2E, RankingListIsFetchedOncePerRun) {
     if (!haveCertificate()) GTEST_SKIP() << "no openssl tool to make a certificate";

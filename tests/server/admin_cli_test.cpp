@@ -24,16 +24,20 @@ CliRun run(std::vector<std::string> args) {
 
 } // namespace
 
-using AdminCli = ServerFixture;
+class AdminCli : public ServerFixture, public ::testing::WithParamInterface<Store> {
+protected:
+    void SetUp() override { useStore(GetParam()); }
+};
+INSTANTIATE_TEST_SUITE_P(Stores, AdminCli, ::testing::Values(Store::Sqlite, Store::Postgres), storeName);
 
-TEST_F(AdminCli, ListsPlayersAndWithdrawalsAsTables) {
+TEST_P(AdminCli, ListsPlayersAndWithdrawalsAsTables) {
     startServer();
-    ASSERT_EQ(post("/v2/user", postData(1234).dump(), "device-a")->status, 200);
+    ASSERT_EQ(post("/v2/user", postData(10000).dump(), "device-a")->status, 200);
     ASSERT_EQ(post("/v2/user", postData(50).dump(), "device-b")->status, 200);
     ASSERT_EQ(post("/v2/cash", drawData("ana.pay@example.com").dump(), "device-a")->status, 200);
-    ASSERT_EQ(run({"admin", "--data-dir", dataDir().string(), "block", "device-b"}).code, 0);
+    ASSERT_EQ(run(adminArgs({"block", "device-b"})).code, 0);
 
-    CliRun users = run({"admin", "--data-dir", dataDir().string(), "users"});
+    CliRun users = run(adminArgs({"users"}));
     ASSERT_EQ(users.code, 0) << users.err;
     std::istringstream lines(users.out);
     std::string header, line;
@@ -46,18 +50,46 @@ TEST_F(AdminCli, ListsPlayersAndWithdrawalsAsTables) {
     EXPECT_EQ(rows.back(), "2 players");
     const std::string all = rows[0] + "\n" + rows[1];
     EXPECT_NE(all.find("device-a"), std::string::npos);
-    EXPECT_NE(all.find("12.34"), std::string::npos);
+    EXPECT_NE(all.find("100.00"), std::string::npos);
     EXPECT_NE(all.find("blocked"), std::string::npos);
     // Columns line up: every row starts its second column where the header does.
     const auto column = header.find("STATUS");
     EXPECT_EQ(rows[0].find_first_not_of(' ', rows[0].find(' ')), column);
 
-    CliRun withdrawals = run({"admin", "--data-dir", dataDir().string(), "withdrawals"});
+    CliRun withdrawals = run(adminArgs({"withdrawals"}));
     ASSERT_EQ(withdrawals.code, 0);
     EXPECT_EQ(withdrawals.out.rfind("ID", 0), 0u);
     EXPECT_NE(withdrawals.out.find("ana.pay@example.com"), std::string::npos);
-    EXPECT_NE(withdrawals.out.find("12.34"), std::string::npos);
+    EXPECT_NE(withdrawals.out.find("100.00"), std::string::npos);
+    EXPECT_NE(withdrawals.out.find(" open "), std::string::npos);
     EXPECT_NE(withdrawals.out.find("1 withdrawal\n"), std::string::npos);
+
+    CliRun anomalies = run(adminArgs({"anomalies"}));
+    ASSERT_EQ(anomalies.code, 0);
+    EXPECT_NE(anomalies.out.find("0 anomalies\n"), std::string::npos);
+}
+
+// Rows written before text was checked (or by any other means) reach the terminal escaped.
+TEST_P(AdminCli, StoredTextIsPrintedEscaped) {
+    startServer();
+    reward_server::UserSync sync;
+    sync.deviceId = "dev\x1b]0;pwned\x07";
+    sync.country = "Foreign";
+    sync.version = "\x1b[2J\x1b[31m1.0\xe2\x80\xae";
+    sync.money = 10000;
+    ASSERT_TRUE(store().recordSync(sync, "ABCDEFGH", {10000, -1}));
+    ASSERT_EQ(store().recordWithdrawal({sync.deviceId, "a\nb@example.com", "ana\r\nforged line", "Foreign", 1}, 10000),
+              reward_server::WithdrawalOutcome::Stored);
+    for (const char* what : {"users", "withdrawals"}) {
+        SCOPED_TRACE(what);
+        CliRun r = run(adminArgs({what}));
+        ASSERT_EQ(r.code, 0) << r.err;
+        for (char c : r.out) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c);
+        EXPECT_EQ(r.out.find("\xe2\x80\xae"), std::string::npos);
+        EXPECT_NE(r.out.find("dev\\x1b]0;pwned\\x07"), std::string::npos) << r.out;
+    }
+    EXPECT_NE(run(adminArgs({"users"})).out.find("\\x1b[2J\\x1b[31m1.0\\u{202e}"), std::string::npos);
+    EXPECT_NE(run(adminArgs({"withdrawals"})).out.find("ana\\x0d\\x0aforged line"), std::string::npos);
 }
 
 TEST(AdminCliUsage, WrongUseIsRefusedWithoutTouchingAnything) {
@@ -72,6 +104,9 @@ TEST(AdminCliUsage, WrongUseIsRefusedWithoutTouchingAnything) {
         {{"admin"}, 2, "say what"},
         {{"admin", "--data-dir", dir.path().string(), "erase", "x"}, 2, "unknown command"},
         {{"admin", "--data-dir", dir.path().string(), "flag"}, 2, "unknown command"},
+        {{"admin", "--data-dir", dir.path().string(), "paid", "x1"}, 2, "not a withdrawal id"},
+        {{"admin", "--data-dir", dir.path().string(), "paid", "1"}, 1, "no open withdrawal"},
+        {{"admin", "--database", missing + "/reward.sqlite", "users"}, 1, "does not exist"},
         {{"admin", "--data-dir", missing, "users"}, 1, "does not exist"},
         {{"--listen", "0.0.0.0:8443", "--plain"}, 2, "--allow-remote"},
         {{"--listen", "192.168.1.4:8443"}, 2, "not a loopback"},

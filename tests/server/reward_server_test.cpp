@@ -1,7 +1,9 @@
 #include "server_fixture.hpp"
 
 #include <chrono>
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "server/cli.hpp"
 #include "server/gift_card_files.hpp"
@@ -36,7 +38,7 @@ TEST_P(Transports, ServesTheGamesCallsInOrder) {
     ASSERT_TRUE(t["time"].is_number_integer());
     EXPECT_NEAR(double(t["time"].get<std::int64_t>()), double(now()), 5.0);
 
-    auto user = post("/v2/user", postData().dump());
+    auto user = post("/v2/user", postData(10000).dump());
     ASSERT_TRUE(user);
     EXPECT_EQ(user->status, 200);
     Json ret = open(user);
@@ -66,42 +68,68 @@ TEST_P(Transports, ServesTheGamesCallsInOrder) {
 INSTANTIATE_TEST_SUITE_P(PlainAndTls, Transports, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Https" : "Plain"; });
 
-using RewardServerTest = ServerFixture;
+// The server suite runs against both back ends.
+class EachStore : public ServerFixture, public ::testing::WithParamInterface<Store> {
+protected:
+    void SetUp() override { useStore(GetParam()); }
+};
+INSTANTIATE_TEST_SUITE_P(Stores, EachStore, ::testing::Values(Store::Sqlite, Store::Postgres), storeName);
 
-TEST_F(RewardServerTest, UserSyncStoresTotalsAndReplacesTodaysRecord) {
+TEST_P(EachStore, EverySyncIsKeptAndTheDevicesDaysReadFromThem) {
     startServer();
-    ASSERT_EQ(post("/v2/user", postData(1234, 3).dump())->status, 200);
-    auto first = open(post("/v2/user", postData(1500, 6).dump()));
-    ASSERT_EQ(first["code"], 200);
+    Json day1 = postData(1234, 3);
+    Json later = postData(1500, 6);
+    // The device's next day: its day number grows and the day's record starts again.
+    Json day2 = postData(1600, 1);
+    day2["day_count"] = 4;
+    day2["day"]["money"] = 100;
+    for (const Json* sync : {&day1, &later, &day2}) ASSERT_EQ(status(post("/v2/user", sync->dump())), 200);
 
     auto users = store().users();
     ASSERT_EQ(users.size(), 1u);
     const auto& u = users[0];
     EXPECT_EQ(u.deviceId, "device-1");
-    EXPECT_EQ(u.money, 1500);
+    EXPECT_EQ(u.money, 1600);
     EXPECT_EQ(u.reward_count, 9);
     EXPECT_EQ(u.interstitial_count, 11);
     EXPECT_EQ(u.video_count, 7);
     EXPECT_EQ(u.ad_count, 18);
     EXPECT_EQ(u.duration, 95);
-    EXPECT_EQ(u.day_count, 3);
-    EXPECT_EQ(u.syncs, 2);
+    EXPECT_EQ(u.day_count, 4);
+    EXPECT_EQ(u.syncs, 3);
     EXPECT_EQ(u.country, "Foreign");
     EXPECT_EQ(u.version, "1.0.0");
     EXPECT_EQ(u.natural, std::optional<bool>(false));
-    EXPECT_EQ(u.invite, first["invite"]); // made once, kept
+    EXPECT_EQ(u.invite.size(), 8u); // made once, kept
 
-    // The game sends the whole day each time: the later record replaces the earlier one.
+    // Each sync is a record with the server's time, whatever the device's calendar says.
+    auto history = store().history("device-1");
+    ASSERT_EQ(history.size(), 3u);
+    for (const auto& h : history) EXPECT_NEAR(double(h.at), double(now()), 5.0);
+    EXPECT_EQ(history[1].money, 1500);
+    EXPECT_EQ(history[1].day.video_count, 6);
+
+    // Two days on the same server date stay two days: the second does not overwrite the first.
     auto days = store().daily("device-1");
-    ASSERT_EQ(days.size(), 1u);
-    EXPECT_EQ(days[0].date, reward_server::utcDate(now()));
-    EXPECT_EQ(days[0].record.video_count, 6);
+    ASSERT_EQ(days.size(), 2u);
+    EXPECT_EQ(days[0].dayNumber, 3);
+    EXPECT_EQ(days[0].syncs, 2);
+    EXPECT_EQ(days[0].record.video_count, 6); // the day's last report
     EXPECT_EQ(days[0].record.ad_count, 11);
     EXPECT_EQ(days[0].record.client_response_duration, 420);
-    EXPECT_EQ(days[0].record.duration, 17);
+    EXPECT_EQ(days[1].dayNumber, 4);
+    EXPECT_EQ(days[1].record.money, 100);
+    EXPECT_EQ(days[1].date, reward_server::utcDate(now()));
+
+    // The operator reads the same days.
+    std::ostringstream out, err;
+    ASSERT_EQ(reward_server::runCli(adminArgs({"days", "device-1"}), out, err), 0) << err.str();
+    EXPECT_EQ(out.str().rfind("LAST_SYNC_UTC", 0), 0u);
+    EXPECT_NE(out.str().find("2 days\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("1.00"), std::string::npos) << out.str();
 }
 
-TEST_F(RewardServerTest, ConfigurationIsServedPerCountryInFileOrder) {
+TEST_P(EachStore, ConfigurationIsServedPerCountryInFileOrder) {
     startServer(false, Country::China);
     struct Case {
         std::string path;
@@ -150,7 +178,7 @@ TEST_F(RewardServerTest, ConfigurationIsServedPerCountryInFileOrder) {
     EXPECT_LT(total, 3000);
 }
 
-TEST_F(RewardServerTest, EditedConfigurationIsServedAndABrokenOneIsNot) {
+TEST_P(EachStore, EditedConfigurationIsServedAndABrokenOneIsNot) {
     startServer();
     const auto path = dataDir() / "config" / "Foreign.json";
     Json card = open(get("/v2/config"));
@@ -166,26 +194,156 @@ TEST_F(RewardServerTest, EditedConfigurationIsServedAndABrokenOneIsNot) {
     EXPECT_EQ(open(get("/v2/config"))["code"], 401);
 }
 
-TEST_F(RewardServerTest, RepeatedWithdrawalIsStoredOnce) {
+TEST_P(EachStore, OneOpenWithdrawalPerDeviceForItsSyncedBalance) {
     startServer();
-    ASSERT_EQ(post("/v2/user", postData(1234).dump())->status, 200);
-    for (int i = 0; i < 3; ++i) ASSERT_EQ(post("/v2/cash", drawData().dump())->status, 200);
+    struct Step {
+        const char* what;
+        std::string path, device;
+        int balance; // synced first when 0 or more
+        std::string account, email;
+        int status;
+        std::size_t stored; // rows afterwards
+    };
+    const Step steps[] = {
+        {"a device never heard of", "/v2/cash", "stranger", -1, "ana@example.com", "ana@example.com", 422, 0},
+        {"a balance below $100", "/v2/cash", "device-1", 9999, "ana@example.com", "ana@example.com", 422, 0},
+        {"at the minimum", "/v2/cash", "device-1", 10000, "ana@example.com", "ana@example.com", 200, 1},
+        {"the same request again", "/v2/cash", "device-1", -1, "ana@example.com", "ana@example.com", 200, 1},
+        {"and again after a sync", "/v2/cash", "device-1", 10000, "ana@example.com", "ana@example.com", 200, 1},
+        {"another account", "/v2/cash", "device-1", -1, "mallory@example.com", "ana@example.com", 409, 1},
+        {"another e-mail", "/v2/cash", "device-1", -1, "ana@example.com", "mallory@example.com", 409, 1},
+        {"the same request through the other country", "/china/v2/cash", "device-1", -1, "ana@example.com",
+         "ana@example.com", 422, 1},
+        {"at home the cap is below the minimum", "/china/v2/cash", "device-2", -1, "li@example.com",
+         "li@example.com", 422, 1},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.balance >= 0) {
+            const std::string userPath = step.path.starts_with("/china") ? "/china/v2/user" : "/v2/user";
+            ASSERT_EQ(status(post(userPath, postData(step.balance).dump(), step.device)), 200);
+        }
+        if (step.device == "device-2") ASSERT_EQ(status(post("/china/v2/user", postData(2999).dump(), "device-2")), 200);
+        auto res = post(step.path, drawData(step.account, step.email).dump(), step.device);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, step.status);
+        EXPECT_EQ(open(res)["code"], step.status);
+        EXPECT_EQ(store().withdrawals().size(), step.stored);
+    }
     auto rows = store().withdrawals();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].deviceId, "device-1");
     EXPECT_EQ(rows[0].payAccount, "ana@example.com");
-    EXPECT_EQ(rows[0].amount, 1234); // the balance the game last reported
+    EXPECT_EQ(rows[0].amount, 10000); // the server's record of the balance, not the client's word
+    EXPECT_EQ(rows[0].state, reward_server::WithdrawalState::Open);
 
-    // A different account, or a new balance, is a new request.
-    ASSERT_EQ(post("/v2/cash", drawData("ana.pay@example.com").dump())->status, 200);
-    ASSERT_EQ(post("/v2/user", postData(2000).dump())->status, 200);
-    ASSERT_EQ(post("/v2/cash", drawData().dump())->status, 200);
-    EXPECT_EQ(store().withdrawals().size(), 3u);
+    // Once the operator has paid it, the device may ask again; a closed request stays closed.
+    std::ostringstream out, err;
+    ASSERT_EQ(reward_server::runCli(adminArgs({"paid", std::to_string(rows[0].id)}), out, err), 0) << err.str();
+    EXPECT_NE(reward_server::runCli(adminArgs({"reject", std::to_string(rows[0].id)}), out, err), 0);
+    ASSERT_EQ(status(post("/v2/cash", drawData("mallory@example.com").dump())), 200);
+    rows = store().withdrawals();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].payAccount, "mallory@example.com");
+    EXPECT_EQ(rows[1].state, reward_server::WithdrawalState::Paid);
 }
 
-TEST_F(RewardServerTest, OperatorFlagsDecideTheAnswers) {
+TEST_P(EachStore, ConcurrentDifferentWithdrawalsFromOneDeviceStoreOne) {
+    // All from one address at once, as through a balancer: the per-address cap is not under test.
+    startServer(false, Country::Foreign, [](reward_server::ServerOptions& o) { o.maxConnectionsPerAddress = 0; });
+    ASSERT_EQ(status(post("/v2/user", postData(5000).dump())), 200);
+    // 50.00 is below the minimum: every one of them is refused.
+    ASSERT_EQ(status(post("/v2/cash", drawData().dump())), 422);
+    ASSERT_EQ(status(post("/v2/user", postData(10000).dump())), 200);
+
+    constexpr int kRequests = 100;
+    std::vector<int> answers(kRequests, -1);
+    std::vector<std::thread> threads;
+    std::atomic<int> ready{0};
+    for (int i = 0; i < kRequests; ++i) {
+        threads.emplace_back([&, i] {
+            httplib::Client c(server_->baseUrl());
+            c.set_connection_timeout(10);
+            c.set_read_timeout(10);
+            const std::string body = seal(drawData("player" + std::to_string(i) + "@example.com").dump());
+            ready.fetch_add(1);
+            while (ready.load() < kRequests) std::this_thread::yield();
+            // A connection the listener could not take yet is tried again: the rule under test is
+            // the store's, not the listener's.
+            for (int attempt = 0; attempt < 3 && answers[std::size_t(i)] < 0; ++attempt) {
+                auto res = c.Post("/v2/cash", gameHeaders("/v2/cash"), body, "application/json");
+                answers[std::size_t(i)] = res ? res->status : -1;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), 200), 1);
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), 409), kRequests - 1) << ::testing::PrintToString(answers);
+    EXPECT_EQ(store().withdrawals().size(), 1u);
+}
+
+TEST_P(EachStore, BalanceBeyondTheCapIsKeptAsTheCapAndFlagsTheDevice) {
     startServer();
-    ASSERT_EQ(post("/v2/user", postData().dump())->status, 200);
+    ASSERT_EQ(status(post("/v2/user", postData(0).dump())), 200);
+    ASSERT_EQ(status(post("/v2/user", postData(2147483647).dump())), 403); // the warning screen from now on
+    auto users = store().users();
+    ASSERT_EQ(users.size(), 1u);
+    EXPECT_EQ(users[0].money, 10000);
+    EXPECT_EQ(users[0].status, UserStatus::Flagged);
+    EXPECT_EQ(status(post("/v2/user", postData(0).dump())), 403);
+    EXPECT_EQ(store().history("device-1")[1].reportedMoney, 2147483647);
+    EXPECT_EQ(status(post("/v2/cash", drawData().dump())), 403);
+    EXPECT_TRUE(store().withdrawals().empty());
+
+    auto anomalies = store().anomalies();
+    ASSERT_EQ(anomalies.size(), 1u);
+    EXPECT_EQ(anomalies[0].deviceId, "device-1");
+    EXPECT_EQ(anomalies[0].kind, "over cap");
+    EXPECT_EQ(anomalies[0].reportedMoney, 2147483647);
+
+    // Abroad and at home: each country's own cap.
+    ASSERT_EQ(status(post("/china/v2/user", postData(3000).dump(), "device-2")), 403);
+    ASSERT_EQ(status(post("/china/v2/user", postData(2999).dump(), "device-3")), 200);
+    EXPECT_EQ(store().anomalies().size(), 2u);
+}
+
+TEST_P(EachStore, BalanceRisingFasterThanTheConfigurationPaysFlagsTheDevice) {
+    startServer();
+    // A table paying at most 1.00 a card and 5 cards a day: 5.00 a day.
+    const auto path = dataDir() / "config" / "Foreign.json";
+    Json card = open(get("/v2/config"));
+    card["dollar"] = Json::object({{"1", 50}, {"2", 100}});
+    card["limit"] = Json::object({{"1,1", 5}, {"2,100000", 3}});
+    for (auto& [id, module] : card["vice_model"].items()) module["dollar"] = Json::object({{"1", 20}});
+    std::ofstream(path) << card.dump(2);
+    ASSERT_EQ(open(get("/v2/config"))["dollar"].size(), 2u);
+
+    ASSERT_EQ(status(post("/v2/user", postData(100).dump(), "honest")), 200);
+    EXPECT_EQ(status(post("/v2/user", postData(600).dump(), "honest")), 200); // exactly a day's worth
+    ASSERT_EQ(status(post("/v2/user", postData(100).dump(), "greedy")), 200);
+    EXPECT_EQ(status(post("/v2/user", postData(601).dump(), "greedy")), 403);
+    // A new device starts from nothing.
+    EXPECT_EQ(status(post("/v2/user", postData(900).dump(), "fresh")), 403);
+
+    auto anomalies = store().anomalies();
+    ASSERT_EQ(anomalies.size(), 2u);
+    EXPECT_EQ(anomalies[0].deviceId, "fresh");
+    EXPECT_EQ(anomalies[1].deviceId, "greedy");
+    EXPECT_EQ(anomalies[1].kind, "too fast");
+    EXPECT_EQ(anomalies[1].previousMoney, 100);
+    EXPECT_EQ(anomalies[1].allowedMoney, 500);
+
+    std::ostringstream out, err;
+    ASSERT_EQ(reward_server::runCli(adminArgs({"anomalies"}), out, err), 0) << err.str();
+    EXPECT_NE(out.str().find("greedy"), std::string::npos);
+    EXPECT_NE(out.str().find("too fast"), std::string::npos);
+    EXPECT_NE(out.str().find("2 anomalies"), std::string::npos);
+    EXPECT_EQ(out.str().find("honest"), std::string::npos);
+}
+
+TEST_P(EachStore, OperatorFlagsDecideTheAnswers) {
+    startServer();
+    ASSERT_EQ(post("/v2/user", postData(10000).dump())->status, 200);
     struct Case {
         const char* command;
         int status;
@@ -201,9 +359,8 @@ TEST_F(RewardServerTest, OperatorFlagsDecideTheAnswers) {
         SCOPED_TRACE(c.command);
         // Through the admin command, as the operator does it while the server runs.
         std::ostringstream out, err;
-        ASSERT_EQ(reward_server::runCli({"admin", "--data-dir", dataDir().string(), c.command, "device-1"}, out, err), 0)
-            << err.str();
-        auto user = post("/v2/user", postData().dump());
+        ASSERT_EQ(reward_server::runCli(adminArgs({c.command, "device-1"}), out, err), 0) << err.str();
+        auto user = post("/v2/user", postData(10000).dump());
         ASSERT_TRUE(user);
         EXPECT_EQ(user->status, c.status);
         EXPECT_EQ(open(user)["code"], c.status); // the game reads the code from the body too
@@ -217,7 +374,7 @@ TEST_F(RewardServerTest, OperatorFlagsDecideTheAnswers) {
     }
 }
 
-TEST_F(RewardServerTest, WrongFixedHeadersGet400AndNothingStored) {
+TEST_P(EachStore, WrongFixedHeadersGet400AndNothingStored) {
     startServer();
     struct Case {
         const char* what;
@@ -254,7 +411,53 @@ TEST_F(RewardServerTest, WrongFixedHeadersGet400AndNothingStored) {
     EXPECT_TRUE(store().withdrawals().empty());
 }
 
-TEST_F(RewardServerTest, SyncWithoutADeviceIdIsAnsweredButNotKept) {
+// One rule for every text a client sends: valid UTF-8 without control, bidirectional formatting
+// or line-separator characters. Such a request is refused whole, nothing of it kept.
+TEST_P(EachStore, TextTheGameCannotSendIsRefused) {
+    startServer();
+    struct Case {
+        const char* what;
+        std::string path;
+        std::string header, value; // a header set to this value, or
+        std::string email, account; // body strings (the header table as the game sends it)
+    };
+    const std::string rlo = "\xe2\x80\xae", nel = "\xc2\x85", lineSeparator = "\xe2\x80\xa8";
+    const Case cases[] = {
+        {"escape codes in Version", "/v2/user", "Version", "\x1b[2J\x1b[31m1.0.0"},
+        {"a right-to-left override in Version", "/v2/user", "Version", "1.0" + rlo + "0"},
+        {"invalid UTF-8 in Version", "/v2/user", "Version", "1.0\xff"},
+        {"a C1 control in IsNatural", "/v2/user", "IsNatural", "False" + nel},
+        {"escape codes in Version of the configuration call", "/v2/config", "Version", "\x1b]0;owned\x07"},
+        {"a right-to-left override in the e-mail", "/v2/cash", "", "", "ana" + rlo + "moc.elpmaxe@", "ana@example.com"},
+        {"a right-to-left override in the account", "/v2/cash", "", "", "ana@example.com", rlo + "ana@example.com"},
+        {"a C1 control in the account", "/v2/cash", "", "", "ana@example.com", "ana" + nel + "@example.com"},
+        {"a line separator in the account", "/v2/cash", "", "", "ana@example.com", "ana" + lineSeparator + "x"},
+        {"a NUL in the e-mail", "/v2/cash", "", "", std::string("ana\0@example.com", 16), "ana@example.com"},
+    };
+    ASSERT_EQ(status(post("/v2/user", postData(10000).dump())), 200);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        httplib::Headers h = gameHeaders(c.path);
+        if (!c.header.empty()) {
+            h.erase(c.header);
+            h.emplace(c.header, c.value);
+        }
+        auto res = c.path.ends_with("/v2/user")   ? client_->Post(c.path, h, seal(postData(10000).dump()), "application/json")
+                   : c.path.ends_with("/v2/cash") ? client_->Post(c.path, h, seal(drawData(c.account, c.email).dump()),
+                                                                  "application/json")
+                                                  : client_->Get(c.path, h);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 400);
+        client_->stop(); // a parser may close the line after a header it cannot take
+    }
+    EXPECT_EQ(store().users()[0].syncs, 1);
+    EXPECT_EQ(store().users()[0].version, "1.0.0");
+    EXPECT_TRUE(store().withdrawals().empty());
+    // Text outside ASCII is fine.
+    EXPECT_EQ(status(post("/v2/cash", drawData("josé.müller@example.com", "李@example.com").dump())), 200);
+}
+
+TEST_P(EachStore, SyncWithoutADeviceIdIsAnsweredButNotKept) {
     // A fresh install may not have its id yet: the game still runs its chain and closes the
     // configuration itself, so the sync is answered like a new player's and nothing is stored.
     startServer();
@@ -264,7 +467,7 @@ TEST_F(RewardServerTest, SyncWithoutADeviceIdIsAnsweredButNotKept) {
     EXPECT_TRUE(store().users().empty());
 }
 
-TEST_F(RewardServerTest, UnreadableBodiesGet400AndNothingStored) {
+TEST_P(EachStore, UnreadableBodiesGet400AndNothingStored) {
     startServer();
     Json negative = postData();
     negative["video_count"] = -1;
@@ -321,7 +524,7 @@ TEST_F(RewardServerTest, UnreadableBodiesGet400AndNothingStored) {
     EXPECT_EQ(post("/v2/user", postData().dump())->status, 200);
 }
 
-TEST_F(RewardServerTest, OversizedBodyGets400) {
+TEST_P(EachStore, OversizedBodyGets400) {
     startServer();
     const std::size_t limit = 64 * 1024;
     for (std::size_t size : {limit + 1, std::size_t(1) << 20}) {
@@ -355,7 +558,7 @@ TEST_F(RewardServerTest, OversizedBodyGets400) {
     EXPECT_EQ(client_->Get("/time")->status, 200);
 }
 
-TEST_F(RewardServerTest, UnknownPathsAndMethodsAreRefused) {
+TEST_P(EachStore, UnknownPathsAndMethodsAreRefused) {
     startServer();
     EXPECT_EQ(client_->Get("/v2/users")->status, 404);
     EXPECT_EQ(client_->Get("/china")->status, 404);
@@ -364,14 +567,30 @@ TEST_F(RewardServerTest, UnknownPathsAndMethodsAreRefused) {
     EXPECT_EQ(client_->Get("/china/time")->status, 200);
 }
 
-TEST_F(RewardServerTest, RankingListIsFilledWithMarkedSamplesUntilRealWithdrawalsExist) {
+TEST_P(EachStore, RankingListShowsOnlyRealWithdrawalsUnlessSamplesAreAskedFor) {
     startServer();
     Json list = open(get("/v2/winning"));
     ASSERT_TRUE(list.is_object());
     EXPECT_EQ(list["code"], 200);
+    EXPECT_TRUE(list["winning"].empty()) << "no made-up winners on a deployed server";
+
+    ASSERT_EQ(post("/v2/user", postData(10000).dump())->status, 200);
+    ASSERT_EQ(post("/v2/cash", drawData("ana.lopez@example.com").dump())->status, 200);
+    list = open(get("/v2/winning"));
+    ASSERT_EQ(list["winning"].size(), 1u);
+    const Json& real = list["winning"][0];
+    EXPECT_EQ(real["id"], 1);
+    EXPECT_EQ(real["name"], "an***");
+    EXPECT_EQ(real["withdraw_sun_money"], "$100.00");
+    EXPECT_EQ(real["sun_money"], "100.00");
+    EXPECT_FALSE(real.contains("sample"));
+}
+
+TEST_P(EachStore, SampleRankingRowsFillAShortListWhenAskedFor) {
+    startServer(false, Country::Foreign, [](reward_server::ServerOptions& o) { o.sampleRankingRows = true; });
+    Json list = open(get("/v2/winning"));
     ASSERT_EQ(list["winning"].size(), 10u);
     int rank = 0;
-    std::string previous;
     for (const auto& e : list["winning"]) {
         EXPECT_EQ(e["id"], ++rank);
         std::vector<std::string> names;
@@ -383,20 +602,6 @@ TEST_F(RewardServerTest, RankingListIsFilledWithMarkedSamplesUntilRealWithdrawal
         EXPECT_LE(e["day"].get<int>(), 31);
         EXPECT_EQ(e["withdraw_sun_money"].get<std::string>().rfind("$", 0), 0u);
     }
-
-    // A real withdrawal joins the list by amount, with the account hidden.
-    ASSERT_EQ(post("/v2/user", postData(9999).dump())->status, 200);
-    ASSERT_EQ(post("/v2/cash", drawData("ana.lopez@example.com").dump())->status, 200);
-    list = open(get("/v2/winning"));
-    ASSERT_EQ(list["winning"].size(), 10u);
-    const Json* real = nullptr;
-    for (const auto& e : list["winning"])
-        if (!e.contains("sample")) real = &e;
-    ASSERT_NE(real, nullptr);
-    EXPECT_EQ((*real)["name"], "an***");
-    EXPECT_EQ((*real)["withdraw_sun_money"], "$99.99");
-    EXPECT_EQ((*real)["sun_money"], "99.99");
-
     // The domestic list shows yuan.
     Json china = open(get("/china/v2/winning"));
     EXPECT_EQ(china["winning"][0]["withdraw_sun_money"].get<std::string>().rfind("¥", 0), 0u);

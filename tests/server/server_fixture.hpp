@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "reward_sdk/common/common_util.hpp"
 #include "server/reward_server.hpp"
 #include "server/reward_store.hpp"
+#include "postgres_cluster.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace server_test {
@@ -83,16 +85,42 @@ inline Json postData(int money = 1234, int videos = 3) {
     return doc;
 }
 
-inline Json drawData(const std::string& account = "ana@example.com") {
+inline Json drawData(const std::string& account = "ana@example.com", const std::string& email = "ana@example.com") {
     Json doc;
-    doc["email"] = "ana@example.com";
+    doc["email"] = email;
     doc["pay_account"] = account;
     return doc;
 }
 
+// Which store the server keeps its records in.
+enum class Store { Sqlite, Postgres };
+
+inline std::string storeName(const ::testing::TestParamInfo<Store>& info) {
+    return info.param == Store::Sqlite ? "Sqlite" : "Postgres";
+}
+
 class ServerFixture : public ::testing::Test {
 protected:
-    void startServer(bool tls = false, reward_server::Country country = reward_server::Country::Foreign) {
+    // The database URL the next server (and the admin command) use: the SQLite file in the data
+    // folder, or a fresh database of the test program's PostgreSQL cluster.
+    void useStore(Store store) {
+        store_ = store;
+        if (store != Store::Postgres) return;
+        databaseUrl_ = PostgresCluster::instance().newDatabaseUrl();
+        ASSERT_FALSE(databaseUrl_.empty()) << PostgresCluster::instance().problem();
+    }
+
+    // "admin" with the options that reach this test's store, then `words`.
+    std::vector<std::string> adminArgs(std::vector<std::string> words) const {
+        std::vector<std::string> args{"admin", "--data-dir", dataDir().string()};
+        if (!databaseUrl_.empty()) args.insert(args.end(), {"--database", databaseUrl_});
+        args.insert(args.end(), words.begin(), words.end());
+        return args;
+    }
+
+    // `adjust` changes the options before the server starts (limits for transport tests).
+    void startServer(bool tls = false, reward_server::Country country = reward_server::Country::Foreign,
+                     const std::function<void(reward_server::ServerOptions&)>& adjust = {}) {
         std::signal(SIGPIPE, SIG_IGN);
         reward_server::ServerOptions o;
         o.port = 0;
@@ -108,6 +136,8 @@ protected:
         o.defaultCountry = country;
         o.threads = 8;
         o.configCheckEvery = std::chrono::milliseconds(0);
+        o.database = databaseUrl_;
+        if (adjust) adjust(o);
         server_ = std::make_unique<reward_server::RewardServer>(o);
         ASSERT_TRUE(server_->start());
         client_ = std::make_unique<httplib::Client>(server_->baseUrl());
@@ -126,6 +156,7 @@ protected:
         return client_->Post(path, gameHeaders(path, deviceId), seal(plain), "application/json");
     }
     httplib::Result get(const std::string& path) { return client_->Get(path, gameHeaders(path)); }
+    int status(const httplib::Result& res) const { return res ? res->status : -1; }
 
     // The decrypted answer; a discarded value when it does not open.
     static Json open(const httplib::Result& res) {
@@ -139,6 +170,8 @@ protected:
     std::filesystem::path dataDir() const { return data_.path() / "data"; }
 
     TempDir data_;
+    Store store_ = Store::Sqlite;
+    std::string databaseUrl_;
     std::unique_ptr<reward_server::RewardServer> server_;
     std::unique_ptr<httplib::Client> client_;
 };

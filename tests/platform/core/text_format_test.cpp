@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -119,3 +120,12 @@ TEST(TextFormat, TheDateOfAMomentInTheDeviceZoneAndInUtc) {
 }
 
 } // namespace
+
+TEST(TextFormat, HundredthsAreExactAtEveryWholeNumber) {
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {0, "0.00"},          {5, "0.05"},   {-5, "-0.05"}, {100, "1.00"}, {123457, "1234.57"},
+        {-100000, "-1000.00"}, {2147483647, "21474836.47"},
+        {std::numeric_limits<std::int64_t>::min(), "-92233720368547758.08"},
+    };
+    for (auto [value, text] : cases) EXPECT_EQ(platform::formatHundredths(value), text) << value;
+}

@@ -1,0 +1,72 @@
+// The transport on its own, with a handler of the test's making.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "raw_client.hpp"
+#include "server/http_server.hpp"
+
+using namespace server_test;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+namespace http = reward_server::http;
+
+// A restart must not cut off an answer the server is already working on: stop() waits for it,
+// and the connection ends with it.
+TEST(HttpServer, StopLetsRequestsAlreadyReadBeAnswered) {
+    std::atomic<bool> handling{false};
+    http::TransportOptions options;
+    options.ioThreads = 2;
+    options.workerThreads = 2;
+    http::Server server(
+        options,
+        [&](const http::Request& req, http::Response& res) {
+            if (req.path == "/slow") {
+                handling = true;
+                std::this_thread::sleep_for(400ms);
+            }
+            res.set(200, "done " + req.path, "text/plain");
+        },
+        [](const http::Request& req) { return req.path == "/slow"; });
+    std::string problem;
+    ASSERT_TRUE(server.bind(problem)) << problem;
+    std::thread serving([&] { server.run(); });
+    while (!server.running()) std::this_thread::sleep_for(1ms);
+
+    RawClient idle(server.port());
+    RawClient kept(server.port());
+    ASSERT_TRUE(kept.send("GET /quick HTTP/1.1\r\nHost: x\r\n\r\n"));
+    EXPECT_EQ(statusOf(kept.answer()), 200);
+    RawClient waiting(server.port());
+    ASSERT_TRUE(waiting.send("GET /slow HTTP/1.1\r\nHost: x\r\n\r\n"));
+    while (!handling) std::this_thread::sleep_for(1ms);
+
+    const auto began = Clock::now();
+    server.stop();
+    const auto took = Clock::now() - began;
+    serving.join();
+    EXPECT_GE(took, 200ms);
+    EXPECT_LT(took, 2s);
+    const std::string answer = waiting.answer(1s);
+    EXPECT_EQ(statusOf(answer), 200);
+    EXPECT_NE(answer.find("done /slow"), std::string::npos);
+    EXPECT_NE(answer.find("Connection: close"), std::string::npos);
+    EXPECT_TRUE(idle.closedWithin(1s));
+    EXPECT_TRUE(kept.closedWithin(1s));
+    RawClient late(server.port());
+    EXPECT_FALSE(late.connected() && late.send("GET /quick HTTP/1.1\r\n\r\n") && statusOf(late.answer(500ms)) == 200);
+}
+
+TEST(HttpServer, PercentDecodingLeavesWhatIsNotAnEscape) {
+    struct Case {
+        const char* in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"/v2/config", "/v2/config"}, {"/a%2Fb", "/a/b"},   {"%41%62", "Ab"},         {"%0a%0D", "\n\r"},
+        {"%00", std::string(1, '\0')}, {"100%", "100%"},     {"%4", "%4"},             {"%zz%4g", "%zz%4g"},
+        {"%%41", "%A"},                {"%E2%80%AE", "\xe2\x80\xae"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(http::percentDecode(c.in), c.out) << c.in;
+}
