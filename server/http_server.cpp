@@ -473,9 +473,19 @@ bool Server::bind(std::string& problem) {
     if (s.acceptor) return true;
     // Every connection is a descriptor; the usual soft limit of 1024 would cap the server far below
     // what it can hold.
-    if (rlimit limit{}; getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
+    if (rlimit limit{}; getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+        if (limit.rlim_cur < limit.rlim_max) {
+            limit.rlim_cur = limit.rlim_max;
+            setrlimit(RLIMIT_NOFILE, &limit);
+            getrlimit(RLIMIT_NOFILE, &limit);
+        }
+        // Past the descriptor limit accepts would fail anyway; below it, the database, the log and
+        // the configuration files keep a few descriptors of their own.
+        const auto usable = limit.rlim_cur > 128 ? limit.rlim_cur - 64 : limit.rlim_cur / 2;
+        if (limit.rlim_cur != RLIM_INFINITY && rlim_t(s.options.maxConnections) > usable) {
+            Log::info(cat("reward server: at most ", usable, " connections, as the descriptor limit is ", limit.rlim_cur));
+            s.options.maxConnections = int(usable);
+        }
     }
     for (int i = 0; i < std::max(1, s.options.ioThreads); ++i) {
         s.iocs.push_back(std::make_unique<asio::io_context>(1));
