@@ -59,14 +59,16 @@ namespace {
 // What the transport refused or cut, summed up in one log line now and then instead of a line per
 // event: a flood of slow or surplus connections must not become a flood of log lines.
 struct Tally {
-    std::atomic<std::uint64_t> cutAtDeadline{0}, overAddressCap{0}, overTotalCap{0}, acceptFailures{0};
+    std::atomic<std::uint64_t> cutAtDeadline{0}, cutNotReading{0}, overAddressCap{0}, overTotalCap{0}, acceptFailures{0};
 
     std::string takeSummary() {
-        const auto deadline = cutAtDeadline.exchange(0), address = overAddressCap.exchange(0),
-                   total = overTotalCap.exchange(0), accept = acceptFailures.exchange(0);
-        if (deadline + address + total + accept == 0) return {};
-        return cat("reward server: lately ", deadline, " connections cut at the request deadline, ", address,
-                   " refused over the per-address cap, ", total, " over the total cap, ", accept, " accept failures");
+        const auto deadline = cutAtDeadline.exchange(0), notReading = cutNotReading.exchange(0),
+                   address = overAddressCap.exchange(0), total = overTotalCap.exchange(0),
+                   accept = acceptFailures.exchange(0);
+        if (deadline + notReading + address + total + accept == 0) return {};
+        return cat("reward server: lately ", deadline, " connections cut at the request deadline, ", notReading,
+                   " for not reading their answers, ", address, " refused over the per-address cap, ", total,
+                   " over the total cap, ", accept, " accept failures");
     }
 };
 
@@ -167,7 +169,7 @@ public:
             lowest().expires_after(server_.options.requestDeadline);
             stream_.async_handshake(asio::ssl::stream_base::server,
                                     [self = this->shared_from_this()](beast::error_code ec) {
-                                        if (ec) return self->lost(ec);
+                                        if (ec) return self->lost(ec, Phase::Reading);
                                         self->awaitRequest();
                                     });
         } else {
@@ -184,7 +186,7 @@ private:
         if (buffer_.size() > 0) return readHeader();
         lowest().expires_after(server_.options.idleTimeout);
         stream_.async_read_some(buffer_.prepare(1024), [self = this->shared_from_this()](beast::error_code ec, std::size_t n) {
-            if (ec) return self->lost(ec, /*idle=*/true);
+            if (ec) return self->lost(ec, Phase::Idle);
             self->buffer_.commit(n);
             self->readHeader();
         });
@@ -227,7 +229,7 @@ private:
             // The client waits for this before it sends the body.
             continue_ = std::make_shared<bhttp::response<bhttp::empty_body>>(bhttp::status::continue_, version_);
             bhttp::async_write(stream_, *continue_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
-                if (ec) return self->lost(ec);
+                if (ec) return self->lost(ec, Phase::Writing);
                 self->readBody();
             });
             return;
@@ -320,7 +322,7 @@ private:
         bhttp::async_write(stream_, answer_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
             self->markBusy(false);
             if (!self->answer_.keep_alive()) self->keepAlive_ = false;
-            if (ec) return self->lost(ec);
+            if (ec) return self->lost(ec, Phase::Writing);
             if (!self->keepAlive_) return self->close();
             self->version_ = 0;
             self->request_ = Request{};
@@ -328,8 +330,11 @@ private:
         });
     }
 
-    void lost(beast::error_code ec, bool idle = false) {
-        if (ec == beast::error::timeout && !idle) server_.tally.cutAtDeadline.fetch_add(1);
+    enum class Phase { Idle, Reading, Writing };
+
+    void lost(beast::error_code ec, Phase phase) {
+        if (ec == beast::error::timeout && phase != Phase::Idle)
+            (phase == Phase::Reading ? server_.tally.cutAtDeadline : server_.tally.cutNotReading).fetch_add(1);
         beast::error_code ignored;
         lowest().socket().close(ignored);
     }
@@ -473,9 +478,19 @@ bool Server::bind(std::string& problem) {
     if (s.acceptor) return true;
     // Every connection is a descriptor; the usual soft limit of 1024 would cap the server far below
     // what it can hold.
-    if (rlimit limit{}; getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
-        setrlimit(RLIMIT_NOFILE, &limit);
+    if (rlimit limit{}; getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+        if (limit.rlim_cur < limit.rlim_max) {
+            limit.rlim_cur = limit.rlim_max;
+            setrlimit(RLIMIT_NOFILE, &limit);
+            getrlimit(RLIMIT_NOFILE, &limit);
+        }
+        // Past the descriptor limit accepts would fail anyway; below it, the database, the log and
+        // the configuration files keep a few descriptors of their own.
+        const auto usable = limit.rlim_cur > 128 ? limit.rlim_cur - 64 : limit.rlim_cur / 2;
+        if (limit.rlim_cur != RLIM_INFINITY && rlim_t(s.options.maxConnections) > usable) {
+            Log::info(cat("reward server: at most ", usable, " connections, as the descriptor limit is ", limit.rlim_cur));
+            s.options.maxConnections = int(usable);
+        }
     }
     for (int i = 0; i < std::max(1, s.options.ioThreads); ++i) {
         s.iocs.push_back(std::make_unique<asio::io_context>(1));

@@ -1,6 +1,8 @@
 // Per-call costs inside the reward server: sealing and opening bodies, storing a sync and a
 // withdrawal, and one keep-alive /v2/config or /v2/user round trip on loopback.
-// bench/server/wrk_vs_nginx.sh measures the whole server under load.
+// The whole server under load: bench/server/wrk_vs_nginx.sh (throughput beside nginx),
+// slow_clients.sh (honest latency under slow and idle connections), memory_soak.sh (memory under a
+// long mixed load).
 #include <benchmark/benchmark.h>
 
 #include <httplib.h>

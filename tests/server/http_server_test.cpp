@@ -58,6 +58,41 @@ TEST(HttpServer, StopLetsRequestsAlreadyReadBeAnswered) {
     EXPECT_FALSE(late.connected() && late.send("GET /quick HTTP/1.1\r\n\r\n") && statusOf(late.answer(500ms)) == 200);
 }
 
+// A client that asks and never reads the answer holds its connection only until the write
+// times out, and nobody else waits for it meanwhile.
+TEST(HttpServer, ClientsThatDoNotReadAreCutAtTheWriteTimeout) {
+    http::TransportOptions options;
+    options.ioThreads = 1; // the reader and the honest client share the one io thread
+    options.writeTimeout = 500ms;
+    options.idleTimeout = 10s;
+    http::Server server(
+        options,
+        [](const http::Request& req, http::Response& res) {
+            res.set(200, req.path == "/big" ? std::string(32 << 20, 'x') : std::string("small"), "text/plain");
+        },
+        {});
+    std::string problem;
+    ASSERT_TRUE(server.bind(problem)) << problem;
+    std::thread serving([&] { server.run(); });
+    while (!server.running()) std::this_thread::sleep_for(1ms);
+
+    RawClient stuck(server.port());
+    ASSERT_TRUE(stuck.send("GET /big HTTP/1.1\r\nHost: x\r\n\r\n"));
+    std::this_thread::sleep_for(100ms); // its answer fills the socket buffers and stalls
+    const auto began = Clock::now();
+    RawClient honest(server.port());
+    ASSERT_TRUE(honest.send("GET /small HTTP/1.1\r\nHost: x\r\n\r\n"));
+    EXPECT_EQ(statusOf(honest.answer(2s)), 200);
+    EXPECT_LT(Clock::now() - began, 400ms);
+
+    // Reading now gets part of the answer and then the end of the line, not the whole of it.
+    std::this_thread::sleep_for(options.writeTimeout + 300ms);
+    EXPECT_TRUE(stuck.closedWithin(3s));
+    EXPECT_LT(stuck.received().size(), std::size_t(32 << 20));
+    server.stop();
+    serving.join();
+}
+
 TEST(HttpServer, PercentDecodingLeavesWhatIsNotAnEscape) {
     struct Case {
         const char* in;
