@@ -397,7 +397,7 @@ def gold_durian_game_ui():
         node("Back", [stretch(), image("#3A2A05", raycast=True)]),
         # The flash of every tap, behind the durian so the fruit stays readable.
         node("GoldenLight", [stretch(), image([1, 1, 1, 0], "glow")]),
-        pic("icon", (0, -40), (760, 760), WHITE, "gold_durian", raycast=True, children=[
+        pic("icon", (0, 0), (760, 760), WHITE, "gold_durian", raycast=True, children=[
             pic("Flash", (0, 0), (700, 700), [1, 1, 1, 0], "glow")]),
         node("Top", [rect((0, -230), (900, 300), (0.5, 1))], [
             label("Title", "GOLDEN DURIAN", 72, (0, 90), (900, 100), "#FFE066", bold=True),
@@ -409,7 +409,7 @@ def gold_durian_game_ui():
                 label("coin", "0", 60, (40, 0), (240, 90), bold=True)]),
         ]),
         label("Tip", "Tap the durian as fast as you can!", 48, (0, 300), (1000, 80), anchor=(0.5, 0)),
-        node("hand", [rect((170, -260), (200, 200))], [pic("Finger", (0, 0), (200, 200), WHITE, "finger")]),
+        node("hand", [rect((170, -220), (200, 200))], [pic("Finger", (0, 0), (200, 200), WHITE, "finger")]),
         node("settlement", [stretch()], [
             node("Dim", [stretch(), image(DIM, raycast=True)]),
             pic("settlementBG", (0, 180), (1000, 1000), [1, 0.85, 0.3, 1], "glow"),

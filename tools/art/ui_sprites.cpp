@@ -901,17 +901,21 @@ void drawSlash(Canvas& c, float bend) {
     const float w = float(c.width()), h = float(c.height());
     const V2 a{w * 0.06f, h * (0.5f + bend)}, b{w * 0.94f, h * (0.5f - bend)};
     const V2 mid{w * 0.5f, h * (0.5f - bend * 0.2f) - h * 0.18f};
+    constexpr int kSteps = 32;
+    V2 points[kSteps + 1];
+    for (int i = 0; i <= kSteps; ++i) {
+        const float t = float(i) / float(kSteps);
+        points[i] = lerp(lerp(a, mid, t), lerp(mid, b, t), t);
+    }
     const auto arc = [=](V2 p) {
         // Distance to the curve, thinning towards both tips.
         float best = 1e9f;
         float at = 0.f;
-        for (int i = 0; i <= 24; ++i) {
-            const float t = float(i) / 24.f;
-            const V2 q = lerp(lerp(a, mid, t), lerp(mid, b, t), t);
-            const float d = length(p - q);
+        for (int i = 0; i < kSteps; ++i) {
+            const float d = segmentDistance(p, points[i], points[i + 1]);
             if (d < best) {
                 best = d;
-                at = t;
+                at = (float(i) + 0.5f) / float(kSteps);
             }
         }
         const float half = h * 0.09f * std::sin(at * kPi) + 0.5f;
