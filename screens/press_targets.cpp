@@ -55,7 +55,8 @@ PressFinder drawBox(std::size_t index) {
     };
 }
 
-constexpr std::size_t kMostBoxes = 12;
+// The row of boxes the layout makes (DRAW_BOXES of screens/make_ui_layout.py).
+constexpr std::size_t kMostBoxes = 6;
 
 } // namespace
 
