@@ -208,6 +208,7 @@ private:
     bool sceneryDue() const;
     void placeByReplacement(game::OBSTACLETYPE type);
     void applyRoadDecals();
+    void keepRoadDecal();
     void applyObstacleDecals();
     void applyHeights();
     // Places one item at run distance `z` (already scaled); false when its template is missing.
