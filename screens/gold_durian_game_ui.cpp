@@ -10,6 +10,7 @@
 #include "platform/core/random.hpp"
 #include "platform/core/resources.hpp"
 #include "platform/core/tween_object.hpp"
+#include "platform/render/camera.hpp"
 #include "platform/storage/preference_store.hpp"
 #include "platform/ui/controls.hpp"
 #include "platform/ui/event_trigger.hpp"
@@ -78,6 +79,11 @@ void GoldDurianGameUI::OnShown() {
     }
     if (GoldenLight) GoldenLight->color({1.f, 1.f, 1.f, 0.f});
 
+    if (platform::Camera* cam = platform::Camera::main(engine())) {
+        cam->enabled(false);
+        hiddenCamera_ = platform::Weak<platform::Camera>(cam);
+    }
+
     countDownT.kill();
     countDownT = engine()
                      .tweens()
@@ -102,6 +108,8 @@ void GoldDurianGameUI::OnHidden() {
     if (hand) screens::stopTweens(&hand->object());
     if (settlementBG) screens::stopTweens(&settlementBG->object());
     if (settlementBtnCollect) screens::stopTweens(&settlementBtnCollect->object());
+    if (platform::Camera* cam = hiddenCamera_.get()) cam->enabled(true);
+    hiddenCamera_ = {};
     screens::playAudio(AUDIOTYPE::IdleBGM);
     handSeen(1);
 }

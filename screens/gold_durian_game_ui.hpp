@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/lifetime.hpp"
 #include "platform/core/timers.hpp"
 #include "platform/core/tweens.hpp"
 #include "screens/screen_component.hpp"
 
 namespace platform {
 class Button;
+class Camera;
 class Image;
 class Object;
 class Text;
@@ -77,6 +79,9 @@ private:
 
     bool listening_ = false;
     bool paid_ = false;
+    // The game covers the whole view: the orchard behind it is not drawn while it is up (on a
+    // software renderer it is most of a frame's cost).
+    platform::Weak<platform::Camera> hiddenCamera_;
     platform::TimerId resultTimer_ = 0;
     platform::TimerId continueTimer_ = 0;
 };
