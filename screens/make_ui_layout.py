@@ -441,7 +441,7 @@ def gold_durian_slash(i):
 def gold_durian_fx():
     frames = [sprite(f"burst_{i}") for i in range(6)]
     return node("Fx", [rect((0, 0), (1000, 1000)), image(WHITE, "burst_0"),
-                       {"type": "UIImagAnimation", "Framerate": 12, "IsLoop": False, "sprites": frames}])
+                       {"type": "UIImagAnimation", "Framerate": 12, "IsLoop": True, "sprites": frames}])
 
 
 def appraise_ui():

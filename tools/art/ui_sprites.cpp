@@ -927,20 +927,20 @@ void drawSlash(Canvas& c, float bend) {
 }
 
 // One frame of the burst when the bonus time runs out: a ring of light and golden sparks flying
-// outwards, fading as they go.
+// outwards, thinning as they go. The frames loop while the effect lasts, one burst after another.
 void drawBurst(Canvas& c, int frame, int frames) {
     const V2 m = c.centre();
     const float t = (float(frame) + 1.f) / float(frames);
-    const float r = c.width() * (0.15f + 0.3f * t);
-    const float fade = 1.f - 0.8f * t;
-    c.fill(ring(m, r, c.width() * 0.035f * (1.f - 0.5f * t)), Solid{withAlpha(hex("#FFF1A8"), fade)}, 2.f);
+    const float r = c.width() * (0.15f + 0.24f * t);
+    const float thin = 1.f - 0.45f * t;
     c.fill(circle(m, r * 0.8f),
-           Radial{m, r * 0.8f, {{0.f, withAlpha(kWhite, 0.7f * fade)}, {1.f, withAlpha(hex("#FFD84A"), 0.f)}}});
+           Radial{m, r * 0.8f, {{0.f, withAlpha(kWhite, 0.8f * thin)}, {1.f, withAlpha(hex("#FFD84A"), 0.f)}}});
+    c.fill(ring(m, r, c.width() * 0.03f * thin + 3.f), Solid{hex("#FFF1A8")}, 2.f);
     for (int i = 0; i < 12; ++i) {
         const float angle = float(i) * kPi / 6.f + 0.2f * float(frame);
-        const V2 at = m + rotate(V2{r * 1.05f, 0.f}, angle);
-        c.fill(regularStar(at, 4, c.width() * 0.05f * fade + 2.f, c.width() * 0.015f + 1.f, angle),
-               Solid{withAlpha(hex("#FFC83D"), fade)});
+        const V2 at = m + rotate(V2{r * 1.08f, 0.f}, angle);
+        c.fill(regularStar(at, 4, c.width() * 0.06f * thin + 4.f, c.width() * 0.018f + 2.f, angle),
+               Solid{hex("#FFC83D")});
     }
 }
 
