@@ -9,6 +9,7 @@
 #include "game/player/m_player_controller.hpp"
 #include "platform/audio/audio_backend.hpp"
 #include "platform/audio/audio_system.hpp"
+#include "platform/render/camera.hpp"
 #include "screens/free_skin_ui.hpp"
 #include "screens/gold_durian_game_ui.hpp"
 #include "screens/gold_durian_ui.hpp"
@@ -325,6 +326,7 @@ TEST_F(DurianScene, FortyTapsPayThreeHundredAndSixtyWithTheBonusOnTheTwentiethAn
     ASSERT_TRUE(tap(&entry().object()));
     frames(1);
     ASSERT_TRUE(game().isShown());
+    EXPECT_EQ(Camera::main(*engine), nullptr) << "the orchard is not drawn under the full-screen game";
     EXPECT_EQ(game().countdown->text(), "8.80S");
     EXPECT_EQ(played("gold_durian_bgm"), 1);
 
@@ -376,6 +378,7 @@ TEST_F(DurianScene, FortyTapsPayThreeHundredAndSixtyWithTheBonusOnTheTwentiethAn
     frames(1);
     EXPECT_FALSE(game().isShown());
     EXPECT_EQ(data().coin, 360);
+    EXPECT_NE(Camera::main(*engine), nullptr);
     EXPECT_EQ(played("idle_bgm"), 2) << "the home music comes back";
     // Slashes and labels are gone within a second.
     step(1.2f);
