@@ -186,19 +186,21 @@ TEST_F(DrawScene, LeavingWithKeysAsksFirstAndConfirmingForfeitsThem) {
     EXPECT_FALSE(draw().isShown());
     EXPECT_EQ(data().keyNum, 0);
     for (Object* k : root().guideUI->Keys->children()) EXPECT_FALSE(k->activeSelf()) << "the guide shows no key";
-    EXPECT_FALSE(draw().btn_draw->object().localScale().x != 1.f) << "the pulse stops with the draw";
+    EXPECT_FLOAT_EQ(draw().btn_draw->object().localScale().x, 1.f) << "the pulse stops with the draw";
 }
 
 TEST_F(DrawScene, WithEveryBoxOpenTheCloseButtonLeavesAtOnce) {
-    bootWithKeys(6);
+    bootWithKeys(7);
     for (int i = 0; i < 6; ++i) {
         ASSERT_TRUE(tap(draw().btn_draw));
         frames(1);
     }
     EXPECT_EQ(draw().openedCount(), 6);
+    EXPECT_EQ(data().keyNum, 1);
     EXPECT_FALSE(draw().btn_draw->isInteractable());
-    draw().Draw(); // a stray call keeps the key
-    EXPECT_EQ(data().keyNum, 0 + 0) << "six keys for six boxes";
+    draw().Draw(); // a call with nothing left to open
+    EXPECT_EQ(data().keyNum, 1) << "the key stays with the player";
+    EXPECT_TRUE(logged("奖品已经抽完了"));
     ASSERT_TRUE(tap(draw().btn_close));
     frames(1);
     EXPECT_FALSE(draw().isShown());
