@@ -1,6 +1,6 @@
 #pragma once
-// The free skin trial offer. Here in the least form the run needs: it can be closed, and its
-// video button asks for a video like every other offer.
+// The free skin trial offer: a random skin the player does not own, worn for the next run after a
+// video. The trial ends when the game next comes back to the start (the manager clears it there).
 #include <optional>
 #include <string>
 
@@ -20,12 +20,18 @@ public:
     platform::Image* light = nullptr;
     std::optional<game::M_ShopItemCell> freeSkin;
 
+    // Radians per second the glow behind the skin turns.
+    static constexpr float kLightTurn = 0.5f;
+
+    void OnGetClick();
     void ADComplete(const std::string& from);
     void ADClose(const std::string& from);
 
 protected:
     void OnFirstStart() override;
+    void OnShown() override;
     void OnHidden() override;
+    void update() override;
 
 private:
     bool listening_ = false;

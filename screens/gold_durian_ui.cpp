@@ -1,14 +1,22 @@
 #include "screens/gold_durian_ui.hpp"
 
 #include "game/data/m_player_data.hpp"
+#include "game/manager/m_scene_manager.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/object.hpp"
 #include "platform/core/tween_object.hpp"
+#include "platform/ui/controls.hpp"
 #include "platform/ui/graphics.hpp"
 #include "platform/ui/rect_transform.hpp"
 #include "platform/ui/ui_system.hpp"
 #include "platform/ui/ui_tweens.hpp"
+#include "reward_sdk/base/log_sdk.hpp"
+#include "screens/gold_durian_game_ui.hpp"
+#include "screens/m_ui.hpp"
 #include "screens/screen_util.hpp"
+#include "services/m_sdk.hpp"
+
+using Tarnvale::Sdk::Base::LogSdk;
 
 void GoldDurianUI::awake() { captureDefault(); }
 
@@ -20,6 +28,49 @@ void GoldDurianUI::captureDefault() {
 }
 
 void GoldDurianUI::OnShown() { Refresh(); }
+
+void GoldDurianUI::OnFirstStart() {
+    if (listening_) return;
+    listening_ = true;
+    if (auto* button = object().getComponent<platform::Button>()) button->onClick().add([this] { OnIconClick(); }, this);
+}
+
+void GoldDurianUI::OnIconClick() {
+    M_SceneManager* m = screens::manager();
+    if (!m || m->GameState() != GAMESTATE::IDLE) return;
+    auto& d = screens::data();
+    // The icon is hidden once the day's entries are used; a press that still gets here (a
+    // script, a stale tap) must not open a fourth game.
+    if (!d.canShowGoldDurianIcon || d.inGoldDurianTimes >= M_SceneManager::InGoldDurianMaxTimes) {
+        Refresh();
+        return;
+    }
+    if (d.goldDurianAdTimes <= 0) {
+        LogSdk::LogError("调用金色榴莲激励广告");
+        LogSdk::LogError("调用金色榴莲  >>> 打开激励广告");
+        screens::askRewardVideo(
+            *this, EVENTLOG::GoldDurian_AdGetIn, [this](const std::string& from) { ADComplete(from); },
+            [this](const std::string& from) { ADClose(from); });
+        return;
+    }
+    LogSdk::LogError("进入金色榴莲玩法");
+    d.goldDurianAdTimes = 0;
+    d.inGoldDurianTimes += 1;
+    if (M_UI::ins) M_UI::Show(M_UI::ins->goldDurianGameUI, true);
+    M_SDK::EventLog(EVENTLOG::GoldDurian_In);
+    screens::saveData();
+    Refresh();
+}
+
+void GoldDurianUI::ADComplete(const std::string&) {
+    screens::detachRewardVideo(*this);
+    LogSdk::LogError("得到进入金色榴莲玩法的机会");
+    screens::data().goldDurianAdTimes += 1;
+    screens::saveData();
+    Refresh();
+}
+
+void GoldDurianUI::ADClose(const std::string&) { screens::detachRewardVideo(*this); }
 
 void GoldDurianUI::Show(bool isShow) {
     captureDefault();

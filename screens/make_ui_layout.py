@@ -326,36 +326,46 @@ def shop_ui():
     ])
 
 
+DRAW_BOXES = 6
+
+
 def prize_draw_ui():
+    # Two rows of three boxes; a closed box sits a little dim, an opened one lights up white.
     boxes = []
-    for i in range(9):
-        boxes.append(pic(f"Box{i}", ((i % 3 - 1) * 250, (1 - i // 3) * 250), (220, 220), WHITE, "box", children=[
-            node("Content", [rect((0, 0), (200, 200))], [pic("Icon", (0, 20), (120, 120), WHITE, "coin"),
-                                                          label("Num", "", 40, (0, -70), (200, 60), INK, bold=True)],
+    for i in range(DRAW_BOXES):
+        boxes.append(pic(f"Box{i}", ((i % 3 - 1) * 270, (0.5 - i // 3) * 290), (250, 250), [0.82, 0.82, 0.82, 1],
+                         "box", raycast=True, children=[
+            node("Content", [rect((0, 0), (230, 230))], [pic("Icon", (0, 24), (150, 150), WHITE, "coin"),
+                                                          label("Num", "", 44, (0, -80), (240, 64), INK, bold=True)],
                  active=False),
-            pic("Lid", (0, 0), (220, 220), WHITE, "box_lid"),
+            pic("Lid", (0, 0), (250, 250), WHITE, "box_lid"),
         ]))
     return screen("PrizeDrawUI", {"type": "PrizeDrawUI", "gride": "Panel/gride", "closeTipsUI": "closeTipsUI",
                                   "playerKeysNum": "Panel/Keys/playerKeysNum", "btn_draw": "Panel/btn_draw",
-                                  "btn_close": "Panel/btn_close", "prizeIcon": "Panel/prizeIcon",
+                                  "btn_close": "Panel/btn_close", "prizeIcon": "Panel/Prize/prizeIcon",
                                   "SomeCoin_Icon": sprite("coin_pile")}, [
         dim(),
-        node("Panel", [rect((0, 0), (960, 1600)), image(WHITE, "panel")], [
-            label("Title", "Super Skin", 72, (0, 700), (800, 110), INK, bold=True),
-            pic("prizeIcon", (0, 520), (220, 220), WHITE, "coin_pile"),
-            node("gride", [rect((0, 0), (760, 760))], boxes),
-            node("Keys", [rect((-250, -500), (300, 100))], [pic("Key", (-80, 0), (80, 80), WHITE, "key"),
-                                                             label("playerKeysNum", "x0", 56, (60, 0), (180, 90),
+        node("Panel", [rect((0, 0), (960, 1500)), image(WHITE, "panel")], [
+            label("Title", "Super Skin", 76, (0, 630), (760, 110), INK, bold=True),
+            node("Prize", [rect((0, 420), (300, 300))], [
+                pic("Glow", (0, 0), (340, 340), [1, 0.85, 0.35, 0.8], "glow"),
+                pic("prizeIcon", (0, 0), (240, 240), WHITE, "coin_pile"),
+            ]),
+            label("Hint", "Every key opens a box", 44, (0, 230), (800, 70), INK),
+            node("gride", [rect((0, -90), (820, 580))], boxes),
+            node("Keys", [rect((-230, -560), (300, 110))], [pic("Key", (-70, 0), (96, 96), WHITE, "key"),
+                                                             label("playerKeysNum", "x0", 60, (60, 0), (160, 90),
                                                                    INK, bold=True)]),
-            button("btn_draw", (150, -500), (360, 140), None, WHITE, "button_green", children=[
-                pic("AD", (-120, 0), (70, 70), WHITE, "video_mark"),
-                label("Num", "Draw", 56, (30, 0), (240, 120), bold=True)]),
-            button("btn_close", (420, 740), (100, 100), None, WHITE, "button_close"),
+            button("btn_draw", (160, -560), (400, 150), None, WHITE, "button_green", children=[
+                pic("AD", (-130, 0), (76, 76), WHITE, "video_mark"),
+                label("Num", "Draw", 60, (30, 0), (260, 120), bold=True)]),
+            button("btn_close", (420, 690), (100, 100), None, WHITE, "button_close"),
         ]),
-        node("closeTipsUI", [stretch()], [dim(), node("BG", [rect((0, 0), (800, 500)), image(WHITE, "panel")], [
-            label("Title", "Leave the draw? Keys left are lost.", 48, (0, 120), (740, 160), INK, bold=True),
-            button("Btn_Continue", (-180, -120), (300, 120), "Stay", WHITE, "button_green", font=48),
-            button("Btn_Close", (180, -120), (300, 120), "Leave", WHITE, "button_grey", font=48)])], active=False),
+        node("closeTipsUI", [stretch()], [dim(), node("BG", [rect((0, 0), (820, 560)), image(WHITE, "panel")], [
+            label("Title", "Leave the draw?", 64, (0, 170), (760, 100), INK, bold=True),
+            label("Body", "The keys you still hold will be lost.", 44, (0, 60), (760, 110), INK),
+            button("Btn_Continue", (-190, -140), (320, 130), "Stay", WHITE, "button_green", font=52),
+            button("Btn_Close", (190, -140), (320, 130), "Leave", WHITE, "button_grey", font=52)])], active=False),
     ])
 
 
@@ -367,7 +377,8 @@ def free_skin_ui():
             label("Title", "Free Skin", 72, (0, 460), (800, 110), INK, bold=True),
             pic("light", (0, 120), (560, 560), [1, 0.9, 0.5, 0.7], "glow"),
             pic("icon", (0, 120), (320, 320), WHITE, "skin"),
-            button("btn_get", (0, -300), (560, 150), "Try it", WHITE, "button_green", font=60,
+            label("Body", "Wear it free for your next run", 46, (0, -150), (800, 80), INK),
+            button("btn_get", (0, -320), (560, 150), "Try it", WHITE, "button_green", font=60,
                    children=[pic("AD", (-220, 0), (70, 70), WHITE, "video_mark")]),
             button("btn_close", (390, 500), (100, 100), None, WHITE, "button_close"),
         ]),
@@ -375,10 +386,62 @@ def free_skin_ui():
 
 
 def gold_durian_game_ui():
-    return screen("GoldDurianGameUI", {"type": "GoldDurianGameUI"}, [
+    return screen("GoldDurianGameUI", {
+        "type": "GoldDurianGameUI", "icon": "icon", "countdown": "Top/countdown", "coin": "Top/Coins/coin",
+        "coinTipsPre": "Scenes/UI/GoldDurian/CoinTips", "settlement": "settlement",
+        "settlementCoin": "settlement/Panel/settlementCoin",
+        "settlementBtnCollect": "settlement/Panel/settlementBtnCollect",
+        "settlementBtnContinue": "settlement/Panel/settlementBtnContinue",
+        "settlementBG": "settlement/settlementBG", "GoldenLight": "GoldenLight", "hand": "hand/Finger",
+        "KnifeLightPres": [f"Scenes/UI/GoldDurian/Slash{i}" for i in range(3)],
+        "Fx": "Scenes/UI/GoldDurian/Fx"}, [
         node("Back", [stretch(), image("#3A2A05", raycast=True)]),
-        pic("icon", (0, 0), (700, 700), WHITE, "gold_durian"),
+        # The flash of every tap, behind the durian so the fruit stays readable.
+        node("GoldenLight", [stretch(), image([1, 1, 1, 0], "glow")]),
+        pic("icon", (0, 0), (760, 760), WHITE, "gold_durian", raycast=True, children=[
+            pic("Flash", (0, 0), (700, 700), [1, 1, 1, 0], "glow")]),
+        node("Top", [rect((0, -230), (900, 300), (0.5, 1))], [
+            label("Title", "GOLDEN DURIAN", 72, (0, 90), (900, 100), "#FFE066", bold=True),
+            pic("TimeBack", (0, -20), (360, 110), HUD, "pill"),
+            label("countdown", "8.80S", 68, (0, -20), (340, 100), bold=True),
+            node("Coins", [rect((0, -140), (360, 100))], [
+                pic("Back", (0, 0), (360, 96), HUD, "pill"),
+                pic("Icon", (-120, 0), (80, 80), WHITE, "coin"),
+                label("coin", "0", 60, (40, 0), (240, 90), bold=True)]),
+        ]),
+        label("Tip", "Tap the durian as fast as you can!", 48, (0, 300), (1000, 80), anchor=(0.5, 0)),
+        node("hand", [rect((170, -220), (200, 200))], [pic("Finger", (0, 0), (200, 200), WHITE, "finger")]),
+        node("settlement", [stretch()], [
+            node("Dim", [stretch(), image(DIM, raycast=True)]),
+            pic("settlementBG", (0, 180), (1000, 1000), [1, 0.85, 0.3, 1], "glow"),
+            node("Panel", [rect((0, 0), (860, 900))], [
+                label("Title", "Time's up!", 84, (0, 380), (800, 120), "#FFE066", bold=True),
+                pic("Coin", (0, 180), (260, 260), WHITE, "coin_pile"),
+                label("settlementCoin", "0", 110, (0, -20), (700, 140), bold=True),
+                button("settlementBtnCollect", (0, -200), (560, 160), None, WHITE, "button_green", children=[
+                    pic("AD", (-200, 0), (80, 80), WHITE, "video_mark"),
+                    label("Text", "Collect x2", 60, (40, 0), (380, 120), bold=True)]),
+                button("settlementBtnContinue", (0, -380), (400, 110), "Continue", WHITE, "button_grey", font=48),
+            ]),
+        ], active=False),
     ])
+
+
+def gold_durian_coin_tips():
+    return node("CoinTips", [rect((0, 0), (360, 140)), {"type": "CanvasGroup", "blocksRaycasts": False}], [
+        label("Text", "+ 6", 84, (30, 0), (260, 130), "#FFE066", bold=True),
+        pic("Image", (-130, 0), (100, 100), WHITE, "coin", active=False),
+    ])
+
+
+def gold_durian_slash(i):
+    return node(f"Slash{i}", [rect((0, 0), (400, 160)), image(WHITE, f"slash_{i}")])
+
+
+def gold_durian_fx():
+    frames = [sprite(f"burst_{i}") for i in range(6)]
+    return node("Fx", [rect((0, 0), (1000, 1000)), image(WHITE, "burst_0"),
+                       {"type": "UIImagAnimation", "Framerate": 12, "IsLoop": True, "sprites": frames}])
 
 
 def appraise_ui():
@@ -457,6 +520,8 @@ def outputs():
         "PrizeDrawUI": prize_draw_ui(), "FreeSkinUI": free_skin_ui(), "GoldDurianGameUI": gold_durian_game_ui(),
         "AppraiseUI": appraise_ui(), "RewardTipsUI": reward_tips_ui(), "TipsUI": tips_ui(),
         "LoadingUI": loading_ui(),
+        "GoldDurian/CoinTips": gold_durian_coin_tips(), "GoldDurian/Fx": gold_durian_fx(),
+        **{f"GoldDurian/Slash{i}": gold_durian_slash(i) for i in range(3)},
     }
     files["UI"] = ui_root()
     return files

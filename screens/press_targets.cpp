@@ -1,9 +1,12 @@
 #include "screens/press_targets.hpp"
 
+#include <string>
+
 #include "platform/core/object.hpp"
 #include "platform/ui/controls.hpp"
 #include "platform/ui/graphics.hpp"
 #include "screens/free_skin_ui.hpp"
+#include "screens/gold_durian_game_ui.hpp"
 #include "screens/gold_durian_ui.hpp"
 #include "screens/m_appraise_ui.hpp"
 #include "screens/m_end_ui.hpp"
@@ -32,6 +35,29 @@ PressFinder field(Screen* M_UI::*screen, Field Screen::*member) {
     };
 }
 
+// The child at `path` of the object held in that field.
+template <class Screen>
+PressFinder under(Screen* M_UI::*screen, platform::Object* Screen::*member, std::string path) {
+    return [screen, member, path]() -> platform::Object* {
+        M_UI* ui = M_UI::ins;
+        if (!ui || !(ui->*screen) || !((ui->*screen)->*member)) return nullptr;
+        return ((ui->*screen)->*member)->find(path);
+    };
+}
+
+// The prize draw's boxes by their place in the row ("PrizeDrawUI.gride[2]").
+PressFinder drawBox(std::size_t index) {
+    return [index]() -> platform::Object* {
+        M_UI* ui = M_UI::ins;
+        if (!ui || !ui->prizeDrawUI || !ui->prizeDrawUI->gride) return nullptr;
+        const auto& boxes = ui->prizeDrawUI->gride->children();
+        return index < boxes.size() ? boxes[index] : nullptr;
+    };
+}
+
+// The row of boxes the layout makes (DRAW_BOXES of screens/make_ui_layout.py).
+constexpr std::size_t kMostBoxes = 6;
+
 } // namespace
 
 std::vector<std::pair<std::string, PressFinder>> pressTargets() {
@@ -58,12 +84,23 @@ std::vector<std::pair<std::string, PressFinder>> pressTargets() {
         {"PrizeDrawUI.btn_close", field(&M_UI::prizeDrawUI, &PrizeDrawUI::btn_close)},
         {"FreeSkinUI.btn_get", field(&M_UI::freeSkinUI, &FreeSkinUI::btn_get)},
         {"FreeSkinUI.btn_close", field(&M_UI::freeSkinUI, &FreeSkinUI::btn_close)},
-        {"GoldDurianUI.icon", field(&M_UI::goldDurianUI, &GoldDurianUI::icon)},
+        // The icon's button is on the entry's own object.
+        {"GoldDurianUI.icon",
+         [] { return M_UI::ins && M_UI::ins->goldDurianUI ? &M_UI::ins->goldDurianUI->object() : nullptr; }},
+        {"GoldDurianGameUI.icon", field(&M_UI::goldDurianGameUI, &GoldDurianGameUI::icon)},
+        {"GoldDurianGameUI.settlementBtnCollect",
+         field(&M_UI::goldDurianGameUI, &GoldDurianGameUI::settlementBtnCollect)},
+        {"GoldDurianGameUI.settlementBtnContinue",
+         field(&M_UI::goldDurianGameUI, &GoldDurianGameUI::settlementBtnContinue)},
+        {"PrizeDrawUI.closeTipsUI.Btn_Continue", under(&M_UI::prizeDrawUI, &PrizeDrawUI::closeTipsUI, "BG/Btn_Continue")},
+        {"PrizeDrawUI.closeTipsUI.Btn_Close", under(&M_UI::prizeDrawUI, &PrizeDrawUI::closeTipsUI, "BG/Btn_Close")},
         // The names the bot closed pop-ups by before these screens existed.
         {"M_AppraiseUI.btn_Close", field(&M_UI::appraiseUI, &M_AppraiseUI::Btn_Close)},
         {"M_PrizeDrawUI.btn_Close", field(&M_UI::prizeDrawUI, &PrizeDrawUI::btn_close)},
         {"M_FreeSkinUI.btn_Close", field(&M_UI::freeSkinUI, &FreeSkinUI::btn_close)},
     };
+    for (std::size_t i = 0; i < kMostBoxes; ++i)
+        t.emplace_back("PrizeDrawUI.gride[" + std::to_string(i) + "]", drawBox(i));
     return t;
 }
 

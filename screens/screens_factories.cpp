@@ -106,6 +106,16 @@ public:
             if ((*list)[i].is_string()) slots[i] = ctx_.engine().resources().sprite((*list)[i].get<std::string>());
     }
 
+    // A list of template paths (or other plain texts); entries that are not texts are left out.
+    std::vector<std::string> texts(const char* key) {
+        known_.push_back(key);
+        std::vector<std::string> out;
+        if (const json* list = fields_.list(key))
+            for (const auto& e : *list)
+                if (e.is_string()) out.push_back(e.get<std::string>());
+        return out;
+    }
+
     std::string text(const char* key, std::string fallback) {
         known_.push_back(key);
         return fields_.text(key, std::move(fallback));
@@ -306,7 +316,21 @@ void registerScreenComponents(platform::ComponentRegistry& registry) {
         r.component("adIcon", c.adIcon, kImage);
         c.moveDuration = r.number("moveDuration", c.moveDuration);
     });
-    add<GoldDurianGameUI>(registry, "GoldDurianGameUI", [](GoldDurianGameUI&, Reader&) {});
+    add<GoldDurianGameUI>(registry, "GoldDurianGameUI", [](GoldDurianGameUI& c, Reader& r) {
+        r.component("icon", c.icon, kImage);
+        r.component("countdown", c.countdown, kText);
+        r.component("coin", c.coin, kText);
+        c.coinTipsPre = r.text("coinTipsPre", "");
+        r.object("settlement", c.settlement);
+        r.component("settlementCoin", c.settlementCoin, kText);
+        r.component("settlementBtnCollect", c.settlementBtnCollect, kButton);
+        r.component("settlementBtnContinue", c.settlementBtnContinue, kButton);
+        r.component("settlementBG", c.settlementBG, kImage);
+        r.component("GoldenLight", c.GoldenLight, kImage);
+        r.component("hand", c.hand, kImage);
+        c.KnifeLightPres = r.texts("KnifeLightPres");
+        c.Fx = r.text("Fx", "");
+    });
     add<RowLayout>(registry, "RowLayout", [](RowLayout& c, Reader& r) {
         c.spacing = r.number("spacing", c.spacing);
         const std::string d = r.text("direction", "LeftToRight");

@@ -480,8 +480,10 @@ def road_chunk() -> dict:
         {"type": "M_Chunk", "decals": [f"Textures/Road/{n}" for n in ROAD_DECALS]},
     ], children=[
         # The road texture goes on "Plane" and carries its own colours; the plane primitive is 10
-        # across.
-        part("Plane", "plane", "#FFFFFF", scale=[ROAD_WIDTH / 10, 1.0, CHUNK_LENGTH / 10]),
+        # across. A level build picks the decal; until one has (a reward level first in a run
+        # keeps the decal it finds) the road is the first one, never bare white.
+        part("Plane", "plane", "#FFFFFF", scale=[ROAD_WIDTH / 10, 1.0, CHUNK_LENGTH / 10],
+             texture=f"Textures/Road/{ROAD_DECALS[0]}"),
         # The verges beside the road, not under it: pixels drawn twice are what software GL
         # pays for, while renderers of one look are drawn together.
         part("GrassLeft", "plane", "#FFFFFF", position=[-(ROAD_WIDTH / 2 + 6.0), -0.01, 0.0],

@@ -5,10 +5,15 @@
 #include <limits>
 
 #include "app/autoplay/ui_targets.hpp"
+#include "game/data/m_player_data.hpp"
 #include "game/manager/m_scene_manager.hpp"
 #include "game/player/m_player_controller.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/object.hpp"
+#include "screens/gold_durian_game_ui.hpp"
+#include "screens/gold_durian_ui.hpp"
+#include "screens/m_ui.hpp"
+#include "screens/prize_draw_ui.hpp"
 
 namespace autoplay {
 
@@ -18,8 +23,10 @@ namespace {
 
 constexpr float kHazardPenalty = 1000.f;
 constexpr float kPathPenalty = 400.f;
-// Presses wait this long after one another, as a thumb would.
+// Presses wait this long after one another, as a thumb would; a thumb drumming on the durian is
+// quicker.
 constexpr double kPressInterval = 0.25;
+constexpr double kDrumInterval = 0.12;
 
 bool sweeps(OBSTACLETYPE t) { return t == OBSTACLETYPE::LeftMoveLightning || t == OBSTACLETYPE::RightMoveLightning; }
 bool travels(OBSTACLETYPE t) { return t == OBSTACLETYPE::ForwordMoveLightning || t == OBSTACLETYPE::BackMoveLightning; }
@@ -214,14 +221,37 @@ void AutoplayBot::steer() {
     pc->SetSteerTarget(chooseLane(look(), tuning));
 }
 
-bool AutoplayBot::tryPress(const char* name) {
+bool AutoplayBot::tryPress(const char* name, double interval) {
     platform::Object* target = findPressTarget(name);
     if (!target || !pressable(target)) return false;
     const PressResult r = press(engine_, target);
     if (r != PressResult::Tapped && r != PressResult::Clicked) return false;
     ++presses_;
-    nextPressTime_ = engine_.time() + kPressInterval;
+    nextPressTime_ = engine_.time() + interval;
     return true;
+}
+
+bool AutoplayBot::metaScreens() {
+    M_UI* ui = M_UI::ins;
+    if (!ui) return false;
+    if (GoldDurianGameUI* game = ui->goldDurianGameUI; game && game->isShown()) {
+        if (game->waiting() || game->running()) return tryPress(kDurianFruit, kDrumInterval);
+        // The result: the coins are taken once the button comes.
+        tryPress(kDurianContinue);
+        return true;
+    }
+    if (PrizeDrawUI* draw = ui->prizeDrawUI; draw && draw->isShown()) {
+        if (tryPress(kDrawLeave)) return true;
+        // Keys go on boxes; with none left (or every box open) the draw is left, not a video watched.
+        if (game::M_PlayerData::getInstance().keyNum > 0 && tryPress(kDrawButton)) return true;
+        tryPress(kDrawClose);
+        return true;
+    }
+    // The day's free entry; entries that cost a video are left alone.
+    if (GoldDurianUI* icon = ui->goldDurianUI;
+        icon && icon->isShown() && game::M_PlayerData::getInstance().goldDurianAdTimes > 0)
+        return tryPress(kDurianIcon);
+    return false;
 }
 
 void AutoplayBot::screens() {
@@ -232,6 +262,7 @@ void AutoplayBot::screens() {
     case GAMESTATE::REVIVECOMPLETE:
         for (const char* popup : kIdlePopupCloses)
             if (tryPress(popup)) return;
+        if (m->GameState() == GAMESTATE::IDLE && metaScreens()) return;
         tryPress(kStartTarget);
         break;
     case GAMESTATE::REVIVE: tryPress(kReviveDecline); break;

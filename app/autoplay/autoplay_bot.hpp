@@ -2,7 +2,8 @@
 // The bot: plays the way a finger does. It steers the player through the touch area's steering
 // hook (the same sideways rule a finger's drag goes through) and presses the screens' buttons
 // through the UI's pointer routing: the start guide, the revive offer's decline, the end screen's
-// decline.
+// decline. Between runs it spends the prize draw's keys when the draw comes, and plays the day's
+// free gold durian game (tapping as fast as a thumb, then taking the coins).
 //
 // Steering looks ahead by the run speed, scores every lane across the road (fruit and pickups
 // pull, stones, bombs and lightning push with a margin, moving lightning where it will be when
@@ -84,7 +85,9 @@ public:
 private:
     void steer();
     void screens();
-    bool tryPress(const char* target);
+    // The draw and the durian game when either is up or due; true when it pressed something.
+    bool metaScreens();
+    bool tryPress(const char* target, double interval = 0.25);
 
     platform::Engine& engine_;
     bool enabled_ = false;

@@ -20,8 +20,16 @@ inline constexpr const char* kStartTarget = "M_GuideUI.Btn_Start";
 inline constexpr const char* kReviveDecline = "M_ReviveUI.btn_No";
 inline constexpr const char* kEndDecline = "M_EndUI.btn_No";
 // Pop-ups that may stand over the start guide or the end screen, closed first.
-inline constexpr const char* kIdlePopupCloses[] = {"M_AppraiseUI.Btn_Close", "PrizeDrawUI.btn_close",
-                                                   "FreeSkinUI.btn_close"};
+inline constexpr const char* kIdlePopupCloses[] = {"M_AppraiseUI.Btn_Close", "FreeSkinUI.btn_close"};
+// The prize draw: keys are spent on the draw button, then the draw is left (confirming when asked).
+inline constexpr const char* kDrawButton = "PrizeDrawUI.btn_draw";
+inline constexpr const char* kDrawClose = "PrizeDrawUI.btn_close";
+inline constexpr const char* kDrawLeave = "PrizeDrawUI.closeTipsUI.Btn_Close";
+// The gold durian: its icon on the home screen, the durian of the bonus game, and the result's
+// button that takes the coins.
+inline constexpr const char* kDurianIcon = "GoldDurianUI.icon";
+inline constexpr const char* kDurianFruit = "GoldDurianGameUI.icon";
+inline constexpr const char* kDurianContinue = "GoldDurianGameUI.settlementBtnContinue";
 inline constexpr const char* kEndPopupCloses[] = {"M_TaskUI.btn_Close"};
 
 // The object held in that field of the live screen; null when the screen or the field is missing.

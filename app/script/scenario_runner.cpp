@@ -12,6 +12,7 @@
 
 #include "app/autoplay/autoplay_bot.hpp"
 #include "app/autoplay/ui_targets.hpp"
+#include "app/script/screen_states.hpp"
 #include "game/data/m_player_data.hpp"
 #include "game/manager/m_scene_manager.hpp"
 #include "game/manager/manager_views.hpp"
@@ -276,6 +277,18 @@ bool ScenarioRunner::runLine(std::string_view line, int lineNumber, std::string&
         bot_->enabled(c.args[0] == "on");
         return true;
     }
+    if (c.verb == "show") {
+        if (!arity(2, "show VIEW on|off")) return fail(why);
+        if (c.args[1] != "on" && c.args[1] != "off") return fail("show takes on or off, not '" + c.args[1] + "'");
+        for (const auto& v : kViews)
+            if (c.args[0] == v.name) {
+                manager_views::show(v.view, c.args[1] == "on");
+                return true;
+            }
+        std::string names;
+        for (const auto& v : kViews) names += std::string(names.empty() ? "" : ", ") + v.name;
+        return fail("no view called '" + c.args[0] + "' (" + names + ")");
+    }
     if (c.verb == "dump") {
         if (!arity(0, "dump")) return fail(why);
         out_ << dump() << '\n';
@@ -288,7 +301,7 @@ bool ScenarioRunner::runLine(std::string_view line, int lineNumber, std::string&
         if (!host_.screenshot(c.args[0], why)) return fail("screenshot " + c.args[0] + ": " + why);
         return true;
     }
-    return fail("unknown command '" + c.verb + "' (wait, frames, press, drag, set, autoplay, dump, screenshot)");
+    return fail("unknown command '" + c.verb + "' (wait, frames, press, drag, set, show, autoplay, dump, screenshot)");
 }
 
 bool ScenarioRunner::run(std::istream& in, std::string& error) {
@@ -421,6 +434,8 @@ std::string ScenarioRunner::dump() const {
     json screens = json::object();
     for (const auto& v : kViews) screens[v.name] = manager_views::active(v.view);
     d["screens"] = screens;
+    const json meta = drawAndDurianState();
+    for (auto it = meta.begin(); it != meta.end(); ++it) d[it.key()] = it.value();
     return d.dump();
 }
 

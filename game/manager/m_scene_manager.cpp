@@ -106,6 +106,7 @@ void M_SceneManager::leave() {
 }
 
 void M_SceneManager::BindPreferences(platform::PreferenceStore* store) { gPreferences = store; }
+platform::PreferenceStore* M_SceneManager::Preferences() { return gPreferences; }
 
 // --- creation and the first frame ---------------------------------------------------------------
 

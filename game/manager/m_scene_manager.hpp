@@ -139,6 +139,8 @@ public:
     // The plain preference store that remembers the first launch ("M_FIRST_OPEN"); the app binds
     // the same store the save record lives in. Without one no launch counts as the first.
     static void BindPreferences(platform::PreferenceStore* store);
+    // That store, for the screens' own small settings; null when none is bound.
+    static platform::PreferenceStore* Preferences();
 
     // --- the state ----------------------------------------------------------------------------
     GAMESTATE GameState() const { return gameState; }
@@ -210,6 +212,7 @@ private:
     bool sceneryDue() const;
     void placeByReplacement(game::OBSTACLETYPE type);
     void applyRoadDecals();
+    void keepRoadDecal();
     void applyObstacleDecals();
     void applyHeights();
     // Places one item at run distance `z` (already scaled); false when its template is missing.

@@ -98,6 +98,8 @@ void M_SceneManager::Init() {
             }
             applyRoadDecals();
             applyObstacleDecals();
+        } else {
+            keepRoadDecal();
         }
         applyHeights();
         for (auto& [path, entry] : obstaclePool_) entry.wanted = std::max(entry.wanted, entry.usedThisBuild);
@@ -413,6 +415,20 @@ void M_SceneManager::applyRoadDecals() {
         if (!renderer) continue;
         renderer->material().mainTexture(
             engine().resources().texture(decals[std::size_t(randomRoadChunkDecalsIndex)]));
+    }
+}
+
+// A reward level keeps the road it had; chunks made since (a rebuilt road) get that decal too.
+void M_SceneManager::keepRoadDecal() {
+    if (randomRoadChunkDecalsIndex < 0) return;
+    for (auto& ref : chunksCache) {
+        Object* chunk = ref.get();
+        auto* component = chunk ? chunk->getComponent<M_Chunk>() : nullptr;
+        if (!component || randomRoadChunkDecalsIndex >= int(component->decals.size())) continue;
+        Object* plane = chunk->findChild("Plane");
+        if (auto* renderer = plane ? plane->getComponent<platform::Renderer>() : nullptr)
+            renderer->material().mainTexture(
+                engine().resources().texture(component->decals[std::size_t(randomRoadChunkDecalsIndex)]));
     }
 }
 

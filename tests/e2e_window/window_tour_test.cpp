@@ -1,7 +1,8 @@
 // The game as a player sees it: orchard-run opens its window on a virtual display, a scenario
 // walks from the loading screen through the start guide and a run into a death and the end
 // screen, taking a screenshot at each stop. The pictures must show something, differ from each
-// other, and the idle picture must show the start guide's hint where the layout puts it.
+// other, and the idle picture must show the start guide's hint where the layout puts it. A second
+// tour visits the prize draw, the free skin offer and the gold durian bonus game.
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
@@ -170,4 +171,60 @@ TEST(WindowTour, ScreenshotsShowTheGameAndTheStartGuide) {
     // The hint is drawn there while idle (it has shapes, not one flat colour) and gone once running.
     EXPECT_GT(idle.brightness(x0, y0, x1, y1).second, 10.0) << "nothing drawn where the start guide's hint goes";
     EXPECT_GT(idle.meanDifference(running, x0, y0, x1, y1), 15.0) << "the start guide's hint is not where the layout puts it";
+}
+
+TEST(WindowTour, ThePrizeDrawTheFreeSkinOfferAndTheGoldDurianGame) {
+    ASSERT_EQ(std::system("command -v xvfb-run > /dev/null"), 0) << "xvfb-run is missing (scripts/setup installs it)";
+    const fs::path out = ORCHARD_SCREENSHOT_DIR;
+    fs::create_directories(out);
+    const char* names[] = {"draw_closed", "draw_open",    "draw_confirm",  "free_skin",
+                           "durian_wait", "durian_running", "durian_result"};
+    for (const char* n : names) fs::remove(out / (std::string(n) + ".png"));
+    auto shot = [&](const char* n) { return "screenshot " + (out / (std::string(n) + ".png")).string() + "\n"; };
+
+    std::string text = "set M_PlayerData.keyNum 3\n"
+                       "wait 3.8\n" +
+                       shot("draw_closed") +
+                       "press PrizeDrawUI.gride[1]\n"
+                       "wait 0.4\n"
+                       "press PrizeDrawUI.gride[5]\n"
+                       "wait 2.6\n" + // the reward banner has gone
+                       shot("draw_open") +
+                       "press PrizeDrawUI.btn_close\n"
+                       "wait 0.3\n" +
+                       shot("draw_confirm") +
+                       "press PrizeDrawUI.closeTipsUI.Btn_Close\n"
+                       "wait 0.3\n"
+                       "show freeSkinUI on\n"
+                       "wait 0.5\n" +
+                       shot("free_skin") +
+                       "press FreeSkinUI.btn_close\n"
+                       "set M_PlayerData.canShowGoldDurianIcon true\n"
+                       "set M_PlayerData.goldDurianAdTimes 1\n"
+                       "show goldDurianUI on\n"
+                       "wait 0.5\n"
+                       "press GoldDurianUI.icon\n"
+                       "wait 1\n" +
+                       shot("durian_wait");
+    for (int i = 0; i < 24; ++i) text += "press GoldDurianGameUI.icon\nwait 0.1\n";
+    text += shot("durian_running") + "wait 10\n" + shot("durian_result");
+    const fs::path script = out / "meta_tour.txt";
+    std::ofstream(script) << text;
+    e2e::DataDir data("window-meta-tour");
+    const fs::path log = out / "meta_tour.log";
+    ASSERT_EQ(runGame(script, data, log), 0) << slurp(log);
+
+    std::vector<Picture> shots;
+    for (const char* n : names) {
+        shots.push_back(Picture::load(out / (std::string(n) + ".png")));
+        const Picture& p = shots.back();
+        ASSERT_FALSE(p.px.empty()) << n << ".png was not written";
+        EXPECT_GT(p.brightness(0, 0, p.width, p.height).second, 12.0) << n << ".png looks blank";
+    }
+    for (std::size_t a = 0; a < shots.size(); ++a)
+        for (std::size_t b = a + 1; b < shots.size(); ++b)
+            EXPECT_GT(shots[a].meanDifference(shots[b], 0, 0, 540, 960), 2.0)
+                << names[a] << " and " << names[b] << " look the same";
+    // Opening two boxes changes the row of boxes (the middle third of the panel), not just a corner.
+    EXPECT_GT(shots[0].meanDifference(shots[1], 60, 380, 480, 680), 8.0) << "no box looks open";
 }

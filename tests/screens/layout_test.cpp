@@ -1,6 +1,7 @@
 // The UI root made from the layout data: every screen and field is wired, and every button a
 // finger needs can be reached by a tap in the 540x960 window when its screen is up.
 #include "screens_scene.hpp"
+#include "platform/render/renderer.hpp"
 
 #include "screens/free_skin_ui.hpp"
 #include "screens/gold_durian_game_ui.hpp"
@@ -95,6 +96,21 @@ TEST_F(Layout, HomeScreenButtonsAreReachableByATapAndTheRunHudLetsTouchesThrough
         const RaycastResult hit = ui->raycast(p);
         ASSERT_TRUE(hit);
         EXPECT_EQ(hit.object->name(), "TouchArea") << p.x << "," << p.y << " hits " << hit.object->path();
+    }
+}
+
+TEST_F(Layout, ARewardLevelFirstInTheRunStillHasARoadTexture) {
+    // Reward levels keep the road they find; the first build of a run has picked none yet.
+    data().moneyPieces = 4;
+    boot();
+    ASSERT_TRUE(manager().isRewardLevel);
+    ASSERT_FALSE(manager().chunksCache.empty());
+    for (auto& ref : manager().chunksCache) {
+        Object* plane = ref->findChild("Plane");
+        ASSERT_NE(plane, nullptr);
+        const auto& texture = plane->getComponent<Renderer>()->material().mainTexture();
+        ASSERT_NE(texture, nullptr) << "a bare white road";
+        EXPECT_EQ(texture->name.substr(0, 1), "#");
     }
 }
 

@@ -895,6 +895,55 @@ void drawSkin(Canvas& c) {
     drawKnife(c, 2, hex("#FFC83D"), true);
 }
 
+// A blade's slash across the durian: a thin crescent, white at its heart and golden at its
+// fading ends. `bend` varies the three cuts.
+void drawSlash(Canvas& c, float bend) {
+    const float w = float(c.width()), h = float(c.height());
+    const V2 a{w * 0.06f, h * (0.5f + bend)}, b{w * 0.94f, h * (0.5f - bend)};
+    const V2 mid{w * 0.5f, h * (0.5f - bend * 0.2f) - h * 0.18f};
+    constexpr int kSteps = 32;
+    V2 points[kSteps + 1];
+    for (int i = 0; i <= kSteps; ++i) {
+        const float t = float(i) / float(kSteps);
+        points[i] = lerp(lerp(a, mid, t), lerp(mid, b, t), t);
+    }
+    const auto arc = [=](V2 p) {
+        // Distance to the curve, thinning towards both tips.
+        float best = 1e9f;
+        float at = 0.f;
+        for (int i = 0; i < kSteps; ++i) {
+            const float d = segmentDistance(p, points[i], points[i + 1]);
+            if (d < best) {
+                best = d;
+                at = (float(i) + 0.5f) / float(kSteps);
+            }
+        }
+        const float half = h * 0.09f * std::sin(at * kPi) + 0.5f;
+        return best - half;
+    };
+    c.shadow(arc, {0.f, 0.f}, h * 0.12f, hex("#FFD84A", 0.8f));
+    c.fill(arc, Solid{hex("#FFF3B0")});
+    c.fill(grow(arc, -h * 0.03f), Solid{kWhite});
+}
+
+// One frame of the burst when the bonus time runs out: a ring of light and golden sparks flying
+// outwards, thinning as they go. The frames loop while the effect lasts, one burst after another.
+void drawBurst(Canvas& c, int frame, int frames) {
+    const V2 m = c.centre();
+    const float t = (float(frame) + 1.f) / float(frames);
+    const float r = c.width() * (0.15f + 0.24f * t);
+    const float thin = 1.f - 0.45f * t;
+    c.fill(circle(m, r * 0.8f),
+           Radial{m, r * 0.8f, {{0.f, withAlpha(kWhite, 0.8f * thin)}, {1.f, withAlpha(hex("#FFD84A"), 0.f)}}});
+    c.fill(ring(m, r, c.width() * 0.03f * thin + 3.f), Solid{hex("#FFF1A8")}, 2.f);
+    for (int i = 0; i < 12; ++i) {
+        const float angle = float(i) * kPi / 6.f + 0.2f * float(frame);
+        const V2 at = m + rotate(V2{r * 1.08f, 0.f}, angle);
+        c.fill(regularStar(at, 4, c.width() * 0.06f * thin + 4.f, c.width() * 0.018f + 2.f, angle),
+               Solid{hex("#FFC83D")});
+    }
+}
+
 } // namespace
 
 std::vector<Picture> uiPictures(const Font& font) {
@@ -967,6 +1016,15 @@ std::vector<Picture> uiPictures(const Font& font) {
     add("box", 224, 224, none, drawBox);
     add("box_lid", 224, 224, none, [f](Canvas& c) { drawBoxLid(c, *f); });
     add("gold_durian", 384, 384, none, drawGoldDurian);
+    const float bends[] = {0.f, 0.12f, -0.12f};
+    for (int i = 0; i < 3; ++i) {
+        const float bend = bends[i];
+        add(("slash_" + std::to_string(i)).c_str(), 400, 160, none, [bend](Canvas& c) { drawSlash(c, bend); });
+    }
+    constexpr int kBurstFrames = 6;
+    for (int i = 0; i < kBurstFrames; ++i)
+        add(("burst_" + std::to_string(i)).c_str(), 512, 512, none,
+            [i](Canvas& c) { drawBurst(c, i, kBurstFrames); });
     add("loading_back", 540, 960, none, drawLoadingBack);
     return p;
 }

@@ -436,13 +436,13 @@ def shop_items() -> list[dict]:
 
 
 def draw_configure() -> dict:
-    # One chance per box (nine boxes); the last box always holds the skin, so a player who opens
+    # One chance per box (six boxes); the last box always holds the skin, so a player who opens
     # every box wins it. Later skins are harder to come by.
     rows = (
-        (0, (10, 15, 20, 30, 40, 60, 80, 90, 100)),
-        (1, (5, 10, 15, 20, 30, 40, 60, 80, 100)),
-        (2, (3, 5, 10, 15, 20, 30, 40, 60, 100)),
-        (3, (2, 4, 6, 10, 15, 20, 30, 50, 100)),
+        (0, (10, 20, 35, 55, 80, 100)),
+        (1, (5, 12, 25, 40, 65, 100)),
+        (2, (3, 8, 15, 30, 50, 100)),
+        (3, (2, 5, 10, 20, 40, 100)),
     )
     return {
         "skin": [{"getSkinNumByDraw": k, "skinProbability": [float(p) for p in ps]} for k, ps in rows],

@@ -423,6 +423,21 @@ TEST_F(Decals, OneRoadDecalForEveryChunk) {
     for (std::size_t i = 0; i < 10; ++i) EXPECT_EQ(planeTexture(i), names[index]);
 }
 
+TEST_F(Decals, ARewardLevelKeepsTheRoadDecalEvenOnChunksMadeAnew) {
+    bootQuiet(2);
+    const int index = manager->randomRoadChunkDecalsIndex;
+    ASSERT_GE(index, 0);
+    // The road is rebuilt (its chunks were destroyed) just as the reward level comes.
+    for (auto& ref : manager->chunksCache) engine->destroy(ref.get());
+    step();
+    data().moneyPieces = 4;
+    rebuild();
+    ASSERT_TRUE(manager->isRewardLevel);
+    const char* names[] = {"#111111_r0", "#222222_r1", "#333333_r2"};
+    ASSERT_EQ(manager->chunksCache.size(), 10u);
+    for (std::size_t i = 0; i < 10; ++i) EXPECT_EQ(planeTexture(i), names[index]) << "chunk " << i;
+}
+
 TEST_F(Decals, RoadDecalOneIsNeverPairedWithObstacleDecalOne) {
     configureWith("\"RandomRoadChunkDecalsByLevel\": 1", "\"RandomRoadChunkDecalsByLevel\": 7");
     bootQuiet(2);
