@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "game/manager/m_scene_manager.hpp"
-#include "game/scene/camera_controller.hpp"
+#include "game/scene/m_event_trigger_helper.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/object.hpp"
 #include "platform/core/random.hpp"

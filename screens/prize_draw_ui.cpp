@@ -5,7 +5,7 @@
 
 #include "game/data/m_player_data.hpp"
 #include "game/manager/m_scene_manager.hpp"
-#include "game/scene/camera_controller.hpp"
+#include "game/scene/m_event_trigger_helper.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/object.hpp"
 #include "platform/core/random.hpp"

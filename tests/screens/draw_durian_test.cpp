@@ -8,6 +8,7 @@
 #include "game/obstacles/m_obstacle.hpp"
 #include "game/player/m_player_controller.hpp"
 #include "platform/audio/audio_backend.hpp"
+#include "platform/core/text_format.hpp"
 #include "platform/audio/audio_system.hpp"
 #include "platform/render/camera.hpp"
 #include "screens/free_skin_ui.hpp"
@@ -306,7 +307,7 @@ struct DurianScene : DrawScene {
     // The durian was cut today: the icon is up with its free entry.
     void bootWithDurian() {
         data().canShowGoldDurianIcon = true;
-        data().showGoldDurianTime = M_Obstacle::todayShortDate();
+        data().showGoldDurianTime = platform::shortDateText(platform::localToday());
         data().goldDurianAdTimes = 1;
         data().goldDurian = 1;
         boot();
