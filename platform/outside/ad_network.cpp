@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "platform/core/log.hpp"
+#include "platform/core/resources.hpp"
 #include "platform/core/settings.hpp"
 #include "platform/outside/ad_overlay.hpp"
 #include "platform/outside/json_lines.hpp"
@@ -145,6 +146,10 @@ void AdNetwork::init(const std::string& appKey) {
     }
     initialized_ = true;
     record("init", AdKind::Interstitial);
+    // The advert pictures are read now, under the loading screen, so the frame that first opens
+    // an ad does not decode them.
+    if (overlayEnabled_)
+        for (const char* advert : AdOverlay::kAdverts) engine_.resources().sprite(advert);
     // Rewarded videos are kept loaded by the network itself.
     startLoad(AdKind::Rewarded);
 }

@@ -96,7 +96,7 @@ void AdOverlay::refresh() {
         if (rewarded)
             t->text(s->ended ? "Reward granted" : "Reward in " + std::to_string(left) + " s");
         else
-            t->text(s->ended ? std::string() : std::to_string(left));
+            t->text(std::string()); // an interstitial counts down on its close button
     }
     if (auto* b = close_.get()) {
         b->interactable(s->closable);

@@ -27,9 +27,9 @@ LoginWindow::LoginWindow(Engine& engine, const std::string& userName, std::funct
          "Orchard Run will receive your public profile and email address.", 30, Color{0.35f, 0.35f, 0.4f, 1.f});
 
     continue_ = button(panel, "Continue", {0.5f, 0.f}, {0.f, 230.f}, {760.f, 130.f}, "Continue as " + userName,
-                       Color{0.26f, 0.4f, 0.7f, 1.f}, std::move(onContinue), "");
+                       Color{0.26f, 0.4f, 0.7f, 1.f}, std::move(onContinue), "", 40);
     cancel_ = button(panel, "Cancel", {0.5f, 0.f}, {0.f, 85.f}, {760.f, 110.f}, "Cancel", Color{0.6f, 0.62f, 0.66f, 1.f},
-                     std::move(onCancel), "");
+                     std::move(onCancel), "", 40);
 }
 
 LoginWindow::~LoginWindow() {
