@@ -309,7 +309,10 @@ void AdNetwork::reward() {
 void AdNetwork::playShow() {
     Show& s = *show_;
     const double t = now();
-    if (!s.asking && !s.ended) s.elapsed += t - s.last;
+    // A video stands still while it waits for an answer, or while the whole app is in the
+    // background (the window minimised), as a phone's player does.
+    const bool background = engine_.applicationPause().held(ApplicationPause::Background);
+    if (!s.asking && !s.ended && !background) s.elapsed += t - s.last;
     s.last = t;
 
     if (s.plan == NextShow::Close) {

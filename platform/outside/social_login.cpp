@@ -160,6 +160,8 @@ void SocialLogin::finish(LoginResult result) {
 void SocialLogin::logOut() { token_.reset(); }
 
 void SocialLogin::beginFrame() {
+    // The back key dismisses the login window as a cancel, and goes no further.
+    if (asking_ && window_ && engine_.input().takeKeyDown(Key::Escape)) cancel();
     if (initializing_ && engine_.realTime() >= initDue_ - 1e-9) {
         initializing_ = false;
         initialized_ = true;

@@ -4,7 +4,7 @@
 //
 // Like the real one it answers later, from the frame loop (the engine's main-thread queue), never
 // inside the call. A login asks the person: in the desktop game a small login window
-// ("Continue as ..." / "Cancel") stands over every screen; headless the question waits for a
+// ("Continue as ..." / "Cancel"; the back key cancels) stands over every screen; headless the question waits for a
 // scenario's "login accept [ID]" or "login cancel", or is answered at once by the answer mode.
 // The made-up user id is the same for every run on one data directory (kept in
 // <data dir>/social_login.json), a different one elsewhere. Every call the game makes is recorded
