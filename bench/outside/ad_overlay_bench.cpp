@@ -1,7 +1,8 @@
 // The frames around an ad, over the real game booted headless (its home screen behind), each
 // drawn by the UI painter with its GL work finished (glFinish): the frame that opens the overlay,
 // a frame with it up, the frame that closes it, and the home screen's frame without it. The very
-// first opening of a run (the advert met for the first time) is the counter first_open_ms.
+// first opening of a run (the advert met for the first time) is the counter first_open_ms. The
+// login window's opening frame likewise.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "platform/core/log.hpp"
 #include "platform/core/resources.hpp"
 #include "platform/outside/ad_network.hpp"
+#include "platform/outside/social_login.hpp"
 #include "platform/render/gl/gl_util.hpp"
 #include "platform/ui/gl/sprite_borders.hpp"
 #include "platform/ui/gl/ui_painter.hpp"
@@ -138,6 +140,32 @@ void BM_AdOverlayCloseFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_AdOverlayCloseFrame)->Unit(benchmark::kMillisecond);
+
+// The login window's frames: asking (its first opening a counter), then answered.
+void BM_LoginWindowOpenFrame(benchmark::State& state) {
+    Game g;
+    if (!g.start()) return state.SkipWithError("no GL context or no game");
+    SocialLogin& fb = g.engine().system<SocialLogin>();
+    fb.answerMode(SocialLogin::AnswerMode::Ask);
+    fb.Init();
+    for (int i = 0; i < 30; ++i) g.frame();
+    auto ask = [&] { fb.LogInWithReadPermissions({"public_profile", "email"}, [](const LoginResult&) {}); };
+    auto t0 = Clock::now();
+    ask();
+    g.frame();
+    state.counters["first_open_ms"] = ms(t0);
+    fb.cancel();
+    g.frame();
+    for (auto _ : state) {
+        ask();
+        g.frame();
+        state.PauseTiming();
+        fb.cancel();
+        g.frame();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LoginWindowOpenFrame)->Unit(benchmark::kMillisecond);
 
 void BM_HomeScreenFrame(benchmark::State& state) {
     Game g;
