@@ -8,6 +8,8 @@
 #include "game/manager/m_scene_manager.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/resources.hpp"
+#include "platform/outside/ad_network.hpp"
+#include "platform/outside/social_login.hpp"
 #include "reward_sdk/base/log_sdk.hpp"
 #include "reward_sdk/gift/reward_gift_sdk.hpp"
 #include "reward_sdk/gift/reward_sdk_boot.hpp"
@@ -45,8 +47,12 @@ std::unique_ptr<App> boot(const CliOptions& options, std::string& error) {
         error = "cannot use data directory " + app->dataDir;
         return nullptr;
     }
+    // The terminal shows problems; the file keeps every line.
+    platform::Log::setConsoleMode(options.verbose ? platform::ConsoleMode::Everything : platform::ConsoleMode::Problems);
     if (!platform::Log::setFile(app->dataDir + "/orchard-run.log"))
         platform::Log::warning(platform::cat("cannot open the log file in ", app->dataDir, "; console only"));
+    else if (!options.verbose)
+        platform::Log::tell(platform::cat("orchard-run: log in ", platform::Log::filePath(), " (--verbose shows it here)"));
 
     app->settings.loadFile(settingsPath());
     const std::string secret = app->settings.text("protected_store_secret");
@@ -67,6 +73,16 @@ std::unique_ptr<App> boot(const CliOptions& options, std::string& error) {
     const std::string key = app->settings.text("umeng_app_key");
     app->analyticsService->init(key.empty() ? "desktop" : key, "desktop");
     M_SDK::BindAnalytics(app->analyticsService.get());
+
+    // The outside services' stand-ins: the ad network records to ads.jsonl, the social login's
+    // made-up user belongs to this data directory.
+    auto& ads = app->engine->system<platform::AdNetwork>();
+    ads.configure(app->settings);
+    ads.recordTo(app->dataDir);
+    auto& social = app->engine->system<platform::SocialLogin>();
+    social.configure(app->settings);
+    social.dataDir(app->dataDir);
+    social.recordTo(app->analytics.get());
 
     game::M_PlayerData::Bind(app->stores->preferences);
     M_SceneManager::BindPreferences(&app->stores->preferences);

@@ -266,26 +266,31 @@ void Engine::step(float realSeconds) {
     inFrame_ = true;
     unscaledDeltaTime_ = realSeconds;
     realTime_ += realSeconds;
-    deltaTime_ = std::min(realSeconds, maxDeltaTime) * timeScale_;
-    time_ += deltaTime_;
     ++frameCount_;
 
     for (std::size_t i = 0; i < orderedSystems_.size(); ++i) orderedSystems_[i]->beginFrame();
-    runPendingStarts();
+    // Pauses taken or let go up to here are heard now, and decide whether the game moves.
+    pause_.deliver();
+    frozen_ = pause_.paused();
+    deltaTime_ = frozen_ ? 0.f : std::min(realSeconds, maxDeltaTime) * timeScale_;
+    time_ += deltaTime_;
 
-    fixedAccumulator_ += deltaTime_;
-    while (fixedAccumulator_ >= double(fixedDeltaTime) - 1e-9) {
-        fixedAccumulator_ -= fixedDeltaTime;
-        for (std::size_t i = 0; i < orderedSystems_.size(); ++i) orderedSystems_[i]->fixedStep(fixedDeltaTime);
-        runHook(FrameHook::FixedUpdate, [](Component* c) { c->fixedUpdate(); });
+    if (!frozen_) {
         runPendingStarts();
-    }
+        fixedAccumulator_ += deltaTime_;
+        while (fixedAccumulator_ >= double(fixedDeltaTime) - 1e-9) {
+            fixedAccumulator_ -= fixedDeltaTime;
+            for (std::size_t i = 0; i < orderedSystems_.size(); ++i) orderedSystems_[i]->fixedStep(fixedDeltaTime);
+            runHook(FrameHook::FixedUpdate, [](Component* c) { c->fixedUpdate(); });
+            runPendingStarts();
+        }
 
-    runHook(FrameHook::Update, [](Component* c) { c->update(); });
-    routines_->advance();
-    timers_->advance(time_);
-    tweens_->advance(deltaTime_);
-    runHook(FrameHook::LateUpdate, [](Component* c) { c->lateUpdate(); });
+        runHook(FrameHook::Update, [](Component* c) { c->update(); });
+        routines_->advance();
+        timers_->advance(time_);
+        tweens_->advance(deltaTime_);
+        runHook(FrameHook::LateUpdate, [](Component* c) { c->lateUpdate(); });
+    }
     mainQueue_.drain();
     for (std::size_t i = 0; i < orderedSystems_.size(); ++i) orderedSystems_[i]->endFrame();
 

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/application_pause.hpp"
 #include "platform/core/input.hpp"
 #include "platform/core/main_queue.hpp"
 #include "platform/core/object.hpp"
@@ -93,6 +94,13 @@ public:
     void timeScale(float s) { timeScale_ = s < 0 ? 0 : s; }
     int targetFrameRate() const { return targetFrameRate_; }
     void targetFrameRate(int fps) { targetFrameRate_ = fps; }
+    // Paused or resumed as a phone pauses an app (see ApplicationPause). While paused the game is
+    // frozen: the frame systems, network completions and the drawing go on, game time does not.
+    ApplicationPause& applicationPause() { return pause_; }
+    const ApplicationPause& applicationPause() const { return pause_; }
+    // This frame runs frozen (decided after the frame systems' beginFrame, so a pause taken or
+    // let go there counts from the same frame).
+    bool frozen() const { return frozen_; }
     void requestQuit() { quit_ = true; }
     bool quitRequested() const { return quit_; }
 
@@ -176,6 +184,7 @@ private:
     std::unique_ptr<Resources> resources_;
     MainThreadQueue mainQueue_;
     Input input_;
+    ApplicationPause pause_;
 
     double time_ = 0;
     double realTime_ = 0;
@@ -186,6 +195,7 @@ private:
     int targetFrameRate_ = -1;
     std::uint64_t frameCount_ = 0;
     bool inFrame_ = false;
+    bool frozen_ = false;
     bool quit_ = false;
 };
 
