@@ -25,6 +25,8 @@ constexpr std::size_t kPageSize = 50;
 constexpr std::size_t kNoteLimit = 500;
 
 extern const char kStyle[];
+const char kIcon[] = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 32 32\"><circle cx=\"16\" cy=\"18\" "
+                     "r=\"12\" fill=\"#2f6f4f\"/><path d=\"M16 6c2-4 6-5 9-4-1 4-4 6-9 6z\" fill=\"#6ca98a\"/></svg>";
 
 std::int64_t parseId(const std::string& text) {
     std::int64_t v = 0;
@@ -137,6 +139,12 @@ struct Console::Impl {
             res.set(200, kStyle, "text/css; charset=utf-8");
             return;
         }
+        if (req.path == "/favicon.svg" || req.path == "/favicon.ico") {
+            res.headers.remove("Cache-Control");
+            res.headers.add("Cache-Control", "max-age=86400");
+            res.set(200, kIcon, "image/svg+xml");
+            return;
+        }
         if (req.path == "/login") return post ? login(c) : loginPage(c, nullptr);
         if (!signedIn(c)) {
             if (post) return refuse(c, 403, "no valid session");
@@ -183,7 +191,12 @@ struct Console::Impl {
     void loginPage(Context& c, const char* problem, int status = 200) {
         // The form carries a token that must match a cookie of its own, so another site cannot
         // sign the operator's browser into an account of its choosing.
-        const std::string token = randomToken(16);
+        // A login page opened again (another tab, a reload) keeps the token the browser holds.
+        const auto jar = cookies(c.request.header("Cookie"));
+        auto held = jar.find(kLoginCookie);
+        const bool reuse = held != jar.end() && held->second.size() == 32 &&
+                           held->second.find_first_not_of("0123456789abcdef") == std::string::npos;
+        const std::string token = reuse ? held->second : randomToken(16);
         c.response.headers.add("Set-Cookie", cookie(kLoginCookie, token, 600, "/login"));
         std::string body = "<section class=\"login\"><h1>Orchard Run</h1><p class=\"muted\">Operator console</p>";
         if (problem) body += cat("<p class=\"notice error\" role=\"alert\">", escape(problem), "</p>");
@@ -293,7 +306,7 @@ struct Console::Impl {
                      bool signedInPage = true, const std::string& csrf = {}) const {
         std::string out = "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
                           "content=\"width=device-width, initial-scale=1\"><title>" +
-                          escape(title) + " · Orchard Run console</title><link rel=\"stylesheet\" href=\"/console.css\">"
+                          escape(title) + " · Orchard Run console</title><link rel=\"stylesheet\" href=\"/console.css\"><link rel=\"icon\" href=\"/favicon.svg\" type=\"image/svg+xml\">"
                                           "</head><body>";
         if (signedInPage) {
             out += "<header class=\"top\"><a class=\"brand\" href=\"/\">Orchard Run <span>operator console</span></a><nav>";
