@@ -709,13 +709,13 @@ svg.spark polyline { fill: none; stroke: #1f5fbf; stroke-width: 1.5; }
 .tabs a.current .count { background: rgba(255,255,255,.2); }
 form.search { display: flex; gap: 6px; } form.search input { width: 300px; }
 input { font: inherit; padding: 6px 9px; border: 1px solid #cfd5df; border-radius: 6px; background: #fff; }
-button { font: inherit; padding: 6px 12px; border-radius: 6px; border: 1px solid #cfd5df; background: #fff; cursor: pointer; }
+button { font: inherit; padding: 6px 12px; border-radius: 6px; border: 1px solid #cfd5df; background: #fff; cursor: pointer; white-space: nowrap; }
 button:hover { filter: brightness(.96); }
 button.primary, button.pay { background: var(--accent); border-color: var(--accent); color: var(--accent-ink); font-weight: 600; }
 button.reject, button.block { background: #fff; border-color: var(--bad); color: var(--bad); font-weight: 600; }
 button.flag { background: #fff; border-color: var(--warn); color: var(--warn); font-weight: 600; }
 form.actions { display: flex; gap: 6px; align-items: center; flex-wrap: wrap; margin-top: 8px; }
-table form.actions { margin: 0; flex-wrap: nowrap; } table form.actions input { width: 170px; }
+table form.actions { margin: 0; flex-wrap: nowrap; } table form.actions input { width: 150px; }
 table.grid { width: 100%; border-collapse: collapse; background: var(--panel); border: 1px solid var(--line); border-radius: 10px; overflow: hidden; }
 table.grid th { text-align: left; font-weight: 600; color: var(--muted); font-size: .85em; background: #f0f3f7; padding: 8px 10px; border-bottom: 1px solid var(--line); }
 table.grid td { padding: 8px 10px; border-bottom: 1px solid var(--line); vertical-align: top; overflow-wrap: anywhere; }

@@ -51,6 +51,9 @@ signal.signal(signal.SIGALRM, on_alarm)
 signal.alarm(60)
 
 os.makedirs(args.shots, exist_ok=True)
+for old in os.listdir(args.shots):
+    if old.endswith(".png"):
+        os.remove(os.path.join(args.shots, old))
 work = tempfile.mkdtemp(prefix="console-browser-")
 fixture = subprocess.Popen([args.fixture, os.path.join(work, "run")], stdin=subprocess.PIPE,
                            stdout=subprocess.PIPE, text=True, bufsize=1)
