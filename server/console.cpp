@@ -235,6 +235,7 @@ struct Console::Impl {
         const bool ok = verifyPassword(password, op ? op->passwordHash : kDummy) && op.has_value();
         if (!ok) {
             if (validOperatorName(name)) console.store_->recordFailure(name, c.request.remoteAddress, t);
+            console.store_->forgetFailuresBefore(rule.since(t));
             Log::warning(cat("console: failed login for ", logSafe(name), " from ", logSafe(c.request.remoteAddress)));
             return loginPage(c, "Wrong name or password.", 401);
         }
@@ -387,13 +388,13 @@ struct Console::Impl {
         tile("pending withdrawals", counts[0], "/withdrawals?state=open");
         tile("syncs today (UTC)", last.syncs, "/devices");
         tile("active devices today", last.activeDevices, "/devices");
-        tile("anomalies", std::int64_t(console.store_->anomalies("", 0, 1000).size()), "/anomalies");
+        tile("anomalies found by the fraud guard", console.store_->anomalyCount(), "/anomalies");
         body += "</div><div class=\"charts\">";
         body += "<figure class=\"panel\">" + barChart("Syncs per day", syncs) + "</figure>";
         body += "<figure class=\"panel\">" + barChart("Active devices per day", active) + "</figure>";
         body += "<figure class=\"panel\">" + barChart("Cards credited per day", cards) + "</figure>";
         body += "<figure class=\"panel\">" + barChart("Withdrawals per day (dark: paid)", withdrawals, "paid") +
-                "</figure></div><p class=\"muted\">Last 30 days, by UTC date. Anomalies tile counts up to 1000.</p>";
+                "</figure></div><p class=\"muted\">Last 30 days, by UTC date.</p>";
         html(c, 200, "Dashboard", "/", body);
     }
 

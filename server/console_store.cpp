@@ -129,6 +129,15 @@ bool ConsoleStore::clearFailures(const std::string& name) {
     return query("clearing failed logins", "DELETE FROM console_login_failures WHERE name = $1", {name}).has_value();
 }
 
+bool ConsoleStore::forgetFailuresBefore(std::int64_t before) {
+    return query("forgetting old failed logins", "DELETE FROM console_login_failures WHERE at < $1", {before}).has_value();
+}
+
+std::int64_t ConsoleStore::anomalyCount() {
+    auto r = query("counting anomalies", "SELECT COUNT(*) FROM anomalies", {});
+    return r && !r->empty() ? number(r->front()[0]) : 0;
+}
+
 bool ConsoleStore::createSession(const std::string& tokenHash, const SessionRow& s) {
     return query("starting a session",
                  "INSERT INTO console_sessions(token_hash, operator, csrf_token, created_at, last_seen) "

@@ -75,6 +75,8 @@ public:
     std::int64_t failuresSince(const std::string& name, std::int64_t since);
     bool recordFailure(const std::string& name, const std::string& address, std::int64_t at);
     bool clearFailures(const std::string& name);
+    // Forgets failures older than `before` (they no longer count towards a lock).
+    bool forgetFailuresBefore(std::int64_t before);
 
     // Sessions are found by the hash of their token, so the table alone cannot sign anyone in.
     bool createSession(const std::string& tokenHash, const SessionRow& session);
@@ -97,6 +99,7 @@ public:
     std::vector<UserRow> devices(const std::string& prefix, std::size_t limit);
     // The device's newest syncs, newest first.
     std::vector<SyncRecord> recentSyncs(const std::string& deviceId, std::size_t limit);
+    std::int64_t anomalyCount();
     // Newest first; `deviceId` "" for every device.
     std::vector<AnomalyRow> anomalies(const std::string& deviceId, std::int64_t beforeId, std::size_t limit);
     // One entry per UTC day from `firstDay` to `lastDay`, days without activity included.

@@ -62,6 +62,15 @@ struct Bench {
     std::string cookie;
 };
 
+// The SQLite folder goes when the program ends.
+struct Cleanup {
+    std::string dir;
+    ~Cleanup() {
+        std::error_code ec;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+    }
+} gCleanup;
+
 Bench* make(bool postgres) {
     auto* b = new Bench;
     if (postgres) {
@@ -107,15 +116,6 @@ Bench* make(bool postgres) {
     if (b->cookie.empty()) return nullptr;
     return b;
 }
-
-// The SQLite folder goes when the program ends.
-struct Cleanup {
-    std::string dir;
-    ~Cleanup() {
-        std::error_code ec;
-        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
-    }
-} gCleanup;
 
 Bench* instance(bool postgres) {
     static Bench* sqlite = nullptr;
