@@ -40,3 +40,14 @@ endfunction()
 # nothing names them), which LeakSanitizer would report as ours. Set per test because the
 # sanitizer preset's own ASAN_OPTIONS would override a default compiled into the test.
 set(ORCHARD_GL_TEST_ENV "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
+
+# PostgreSQL's server programs (initdb, pg_ctl) for the tests that start a throwaway cluster;
+# Debian keeps them under /usr/lib/postgresql/<version>/bin, outside PATH. Empty when missing, and
+# those tests then fail saying so.
+file(GLOB _orchard_pg_bindirs LIST_DIRECTORIES true /usr/lib/postgresql/*/bin)
+list(SORT _orchard_pg_bindirs COMPARE NATURAL ORDER DESCENDING)
+find_program(ORCHARD_PG_INITDB initdb HINTS ${_orchard_pg_bindirs})
+set(ORCHARD_PG_BINDIR "")
+if(ORCHARD_PG_INITDB)
+  get_filename_component(ORCHARD_PG_BINDIR "${ORCHARD_PG_INITDB}" DIRECTORY)
+endif()

@@ -38,6 +38,7 @@ const char* const kUsage = R"(usage:
                 [--max-connections N] [--allow-remote] [--console HOST:PORT]
   reward-server admin [--data-dir DIR] [--database URL] flag|block|unflag DEVICE_ID
   reward-server admin [--data-dir DIR] [--database URL] users|withdrawals|anomalies
+  reward-server admin [--data-dir DIR] [--database URL] days DEVICE_ID
   reward-server admin [--data-dir DIR] [--database URL] paid|reject WITHDRAWAL_ID
   reward-server admin [--data-dir DIR] [--database URL] operator add|password NAME
 
@@ -81,7 +82,8 @@ Serves the reward SDK's calls (/time, /v2/user, /v2/config, /v2/cash, /v2/winnin
 Admin commands work on the same database as a running server; a flag takes effect at the
 player's next call. flag answers that player with 403 (warning screen), block with 401, unflag
 restores normal service. anomalies lists the syncs the fraud guard objected to (their devices were
-flagged by it). paid and reject close an open withdrawal, after which the device may ask again.
+flagged by it). days lists a player's days as the game counted them, from every sync kept.
+paid and reject close an open withdrawal, after which the device may ask again.
 Text the tables print is escaped: control and bidirectional characters show as \x.. or \u{....}.
 operator add makes an account for the console, operator password changes one; the password is
 read from the terminal (asked twice, not shown) or from one line of standard input, never from the
@@ -246,11 +248,11 @@ int admin(const std::vector<std::string>& args, std::istream& in, std::ostream& 
         return 2;
     }
     const std::string& what = words[0];
-    const bool setsFlag = what == "flag" || what == "block" || what == "unflag";
+    const bool takesDevice = what == "flag" || what == "block" || what == "unflag" || what == "days";
     const bool closes = what == "paid" || what == "reject";
     const bool lists = what == "users" || what == "withdrawals" || what == "anomalies";
     const bool operators = what == "operator" && words.size() == 3 && (words[1] == "add" || words[1] == "password");
-    if (!((setsFlag || closes) && words.size() == 2) && !(lists && words.size() == 1) && !operators) {
+    if (!((takesDevice || closes) && words.size() == 2) && !(lists && words.size() == 1) && !operators) {
         err << "reward-server admin: unknown command\n" << kUsage;
         return 2;
     }
@@ -265,11 +267,28 @@ int admin(const std::vector<std::string>& args, std::istream& in, std::ostream& 
         return 1;
     }
     if (operators) return operatorCommand(words, *store, url, in, out, err);
-    if (setsFlag) {
+    if (takesDevice) {
         const std::string& device = words[1];
         if (device.empty() || device.size() > 128) {
             err << "reward-server admin: that is not a device id\n";
             return 2;
+        }
+        if (what == "days") {
+            std::vector<std::vector<std::string>> rows;
+            for (const auto& d : store->daily(device)) {
+                const DailyRecord& r = d.record;
+                rows.push_back({d.date, d.dayNumber > 0 ? std::to_string(d.dayNumber) : "-", std::to_string(d.syncs),
+                                amount(r.money), std::to_string(r.reward_count), std::to_string(r.video_count),
+                                std::to_string(r.interstitial_count), std::to_string(r.duration),
+                                std::to_string(r.client_request_times), std::to_string(r.client_response_duration)});
+            }
+            const std::size_t count = rows.size();
+            printTable(out,
+                       {"LAST_SYNC_UTC", "DAY", "SYNCS", "EARNED", "CARDS", "VIDEOS", "INTERSTITIALS", "MINUTES",
+                        "REQUESTS", "RESPONSE_MS"},
+                       std::move(rows), {false, true, true, true, true, true, true, true, true, true});
+            out << count << (count == 1 ? " day\n" : " days\n");
+            return 0;
         }
         UserStatus status = what == "flag" ? UserStatus::Flagged : what == "block" ? UserStatus::Blocked : UserStatus::Normal;
         if (!store->setStatus(device, status, nowSeconds())) {

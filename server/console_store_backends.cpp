@@ -20,7 +20,8 @@ using platform::Log;
 namespace {
 
 // The console's schema, step by step, per back end. Step 1 also gives the reward store's tables
-// the indexes the console's pages page through.
+// the indexes the console's pages page through (named console_..., apart from the store's own;
+// the withdrawals by time for the dashboard are the store's withdrawals_by_time).
 const char* const kSqliteSteps[] = {
     R"sql(
 CREATE TABLE console_operators(
@@ -48,13 +49,12 @@ CREATE TABLE console_audit(
   note TEXT NOT NULL,
   address TEXT NOT NULL);
 CREATE INDEX console_audit_by_target ON console_audit(target, id);
-CREATE INDEX IF NOT EXISTS withdrawals_by_state ON withdrawals(state, id);
-CREATE INDEX IF NOT EXISTS withdrawals_by_device ON withdrawals(device_id, id);
-CREATE INDEX IF NOT EXISTS withdrawals_by_email ON withdrawals(email);
-CREATE INDEX IF NOT EXISTS withdrawals_by_account ON withdrawals(pay_account);
-CREATE INDEX IF NOT EXISTS withdrawals_by_time ON withdrawals(created_at);
-CREATE INDEX IF NOT EXISTS anomalies_by_device ON anomalies(device_id, id);
-CREATE INDEX IF NOT EXISTS syncs_by_time ON syncs(at);
+CREATE INDEX IF NOT EXISTS console_withdrawals_by_state ON withdrawals(state, id);
+CREATE INDEX IF NOT EXISTS console_withdrawals_by_device ON withdrawals(device_id, id);
+CREATE INDEX IF NOT EXISTS console_withdrawals_by_email ON withdrawals(email);
+CREATE INDEX IF NOT EXISTS console_withdrawals_by_account ON withdrawals(pay_account);
+CREATE INDEX IF NOT EXISTS console_anomalies_by_device ON anomalies(device_id, id);
+CREATE INDEX IF NOT EXISTS console_syncs_by_time ON syncs(at);
 )sql",
 };
 
@@ -85,14 +85,13 @@ CREATE TABLE console_audit(
   note TEXT NOT NULL,
   address TEXT NOT NULL);
 CREATE INDEX console_audit_by_target ON console_audit(target, id);
-CREATE INDEX IF NOT EXISTS withdrawals_by_state ON withdrawals(state, id);
-CREATE INDEX IF NOT EXISTS withdrawals_by_device ON withdrawals(device_id, id);
-CREATE INDEX IF NOT EXISTS withdrawals_by_email ON withdrawals(email);
-CREATE INDEX IF NOT EXISTS withdrawals_by_account ON withdrawals(pay_account);
-CREATE INDEX IF NOT EXISTS withdrawals_by_time ON withdrawals(created_at);
-CREATE INDEX IF NOT EXISTS anomalies_by_device ON anomalies(device_id, id);
-CREATE INDEX IF NOT EXISTS syncs_by_time ON syncs(at);
-CREATE INDEX IF NOT EXISTS users_by_id_bytes ON users((device_id COLLATE "C"));
+CREATE INDEX IF NOT EXISTS console_withdrawals_by_state ON withdrawals(state, id);
+CREATE INDEX IF NOT EXISTS console_withdrawals_by_device ON withdrawals(device_id, id);
+CREATE INDEX IF NOT EXISTS console_withdrawals_by_email ON withdrawals(email);
+CREATE INDEX IF NOT EXISTS console_withdrawals_by_account ON withdrawals(pay_account);
+CREATE INDEX IF NOT EXISTS console_anomalies_by_device ON anomalies(device_id, id);
+CREATE INDEX IF NOT EXISTS console_syncs_by_time ON syncs(at);
+CREATE INDEX IF NOT EXISTS console_users_by_id_bytes ON users((device_id COLLATE "C"));
 )sql",
 };
 constexpr int kLatest = 1;

@@ -77,6 +77,7 @@ CREATE TABLE withdrawals(
   state SMALLINT NOT NULL DEFAULT 0,
   closed_at BIGINT);
 CREATE UNIQUE INDEX withdrawals_one_open ON withdrawals(device_id) WHERE state = 0;
+CREATE INDEX withdrawals_by_time ON withdrawals(created_at, id);
 CREATE INDEX withdrawals_by_country_time ON withdrawals(country, created_at);
 CREATE TABLE anomalies(
   id BIGSERIAL PRIMARY KEY,

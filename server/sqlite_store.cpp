@@ -112,6 +112,7 @@ INSERT INTO withdrawals_v2(id, device_id, email, pay_account, amount, country, c
 DROP TABLE withdrawals;
 ALTER TABLE withdrawals_v2 RENAME TO withdrawals;
 CREATE UNIQUE INDEX withdrawals_one_open ON withdrawals(device_id) WHERE state = 0;
+CREATE INDEX withdrawals_by_time ON withdrawals(created_at, id);
 CREATE INDEX withdrawals_by_country_time ON withdrawals(country, created_at);
 CREATE TABLE anomalies(
   id INTEGER PRIMARY KEY AUTOINCREMENT,

@@ -120,6 +120,13 @@ TEST_P(EachStore, EverySyncIsKeptAndTheDevicesDaysReadFromThem) {
     EXPECT_EQ(days[1].dayNumber, 4);
     EXPECT_EQ(days[1].record.money, 100);
     EXPECT_EQ(days[1].date, reward_server::utcDate(now()));
+
+    // The operator reads the same days.
+    std::ostringstream out, err;
+    ASSERT_EQ(reward_server::runCli(adminArgs({"days", "device-1"}), out, err), 0) << err.str();
+    EXPECT_EQ(out.str().rfind("LAST_SYNC_UTC", 0), 0u);
+    EXPECT_NE(out.str().find("2 days\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("1.00"), std::string::npos) << out.str();
 }
 
 TEST_P(EachStore, ConfigurationIsServedPerCountryInFileOrder) {
