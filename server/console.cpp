@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <mutex>
 
 #include "platform/core/log.hpp"
 #include "server/cli.hpp"
@@ -367,9 +368,25 @@ struct Console::Impl {
         return out + "</form>";
     }
 
+    // The per-day figures read every sync of the last 30 days: computed at most once a minute,
+    // however often operators open the dashboard.
+    std::mutex dashboardMutex;
+    std::int64_t dashboardAt = 0;
+    std::vector<DayFigures> dashboardCache;
+
+    std::vector<DayFigures> dashboardDays() {
+        const std::int64_t t = now();
+        std::lock_guard lock(dashboardMutex);
+        if (dashboardCache.empty() || t - dashboardAt >= 60 || t < dashboardAt) {
+            const std::int64_t today = t / 86400;
+            dashboardCache = console.store_->perDay(today - 29, today);
+            dashboardAt = t;
+        }
+        return dashboardCache;
+    }
+
     void dashboard(Context& c) {
-        const std::int64_t today = now() / 86400;
-        const auto days = console.store_->perDay(today - 29, today);
+        const auto days = dashboardDays();
         std::vector<ChartBar> syncs, active, cards, withdrawals;
         for (const auto& d : days) {
             const std::string label = when(d.day * 86400).substr(5, 5);
@@ -378,14 +395,13 @@ struct Console::Impl {
             cards.push_back({label, d.cardsCredited});
             withdrawals.push_back({label, d.withdrawals, d.paid});
         }
-        const auto counts = console.store_->withdrawalCounts();
         const auto& last = days.back();
         std::string body = noticeBox(c) + "<h1>Dashboard</h1><div class=\"tiles\">";
         auto tile = [&](const std::string& label, std::int64_t value, const std::string& href) {
             body += cat("<a class=\"tile\" href=\"", href, "\"><span class=\"value\">", value, "</span><span class=\"label\">",
                         label, "</span></a>");
         };
-        tile("pending withdrawals", counts[0], "/withdrawals?state=open");
+        tile("pending withdrawals", console.store_->pendingCount(), "/withdrawals?state=open");
         tile("syncs today (UTC)", last.syncs, "/devices");
         tile("active devices today", last.activeDevices, "/devices");
         tile("anomalies found by the fraud guard", console.store_->anomalyCount(), "/anomalies");
@@ -394,7 +410,7 @@ struct Console::Impl {
         body += "<figure class=\"panel\">" + barChart("Active devices per day", active) + "</figure>";
         body += "<figure class=\"panel\">" + barChart("Cards credited per day", cards) + "</figure>";
         body += "<figure class=\"panel\">" + barChart("Withdrawals per day (dark: paid)", withdrawals, "paid") +
-                "</figure></div><p class=\"muted\">Last 30 days, by UTC date.</p>";
+                "</figure></div><p class=\"muted\">Last 30 days, by UTC date; the charts are at most a minute old.</p>";
         html(c, 200, "Dashboard", "/", body);
     }
 
@@ -410,16 +426,18 @@ struct Console::Impl {
         q.beforeId = parseId(field(c.query, "before"));
         q.limit = kPageSize;
         const auto rows = console.store_->withdrawals(q);
-        const auto counts = console.store_->withdrawalCounts();
+        // Only the pending count: it comes from the index of states, where counting the paid
+        // would read nearly every row on each view.
+        const std::int64_t pending = console.store_->pendingCount();
 
         std::string body = noticeBox(c) + "<h1>Withdrawals</h1><div class=\"toolbar\"><nav class=\"tabs\">";
-        const std::tuple<const char*, const char*, std::int64_t> tabs[] = {
-            {"open", "Pending", counts[0]}, {"paid", "Paid", counts[1]}, {"rejected", "Rejected", counts[2]},
-            {"all", "All", counts[0] + counts[1] + counts[2] + counts[3]}};
-        for (const auto& [key, label, n] : tabs)
-            body += cat("<a href=\"/withdrawals?state=", key, q.search.empty() ? "" : "&q=" + urlEncode(q.search), "\"",
-                        stateText == key ? " class=\"current\"" : "", ">", label, " <span class=\"count\">", n,
-                        "</span></a>");
+        const std::pair<const char*, const char*> tabs[] = {
+            {"open", "Pending"}, {"paid", "Paid"}, {"rejected", "Rejected"}, {"all", "All"}};
+        for (const auto& [key, label] : tabs)
+            body += cat("<a href=\"/withdrawals?state=", key, q.search.empty() ? "" : "&amp;q=" + escape(urlEncode(q.search)),
+                        "\"", stateText == key ? " class=\"current\"" : "", ">", label,
+                        std::string_view(key) == "open" ? cat(" <span class=\"count\">", pending, "</span>") : "",
+                        "</a>");
         body += cat("</nav><form class=\"search\" method=\"get\" action=\"/withdrawals\"><input type=\"hidden\" "
                     "name=\"state\" value=\"",
                     escape(stateText), "\"><input type=\"search\" name=\"q\" value=\"", escape(q.search),
@@ -620,7 +638,7 @@ struct Console::Impl {
 };
 
 Console::Console(ConsoleOptions options, RewardStore& rewards, std::unique_ptr<ConsoleStore> store)
-    : options_(std::move(options)), store_(std::move(store)), impl_(std::make_unique<Impl>(Impl{*this, rewards})) {}
+    : options_(std::move(options)), store_(std::move(store)), impl_(new Impl{*this, rewards}) {}
 
 Console::~Console() { stop(); }
 

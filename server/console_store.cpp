@@ -265,6 +265,11 @@ std::vector<std::int64_t> ConsoleStore::withdrawalCounts() {
     return counts;
 }
 
+std::int64_t ConsoleStore::pendingCount() {
+    auto r = query("counting pending withdrawals", "SELECT COUNT(*) FROM withdrawals WHERE state = 0", {});
+    return r && !r->empty() ? number(r->front()[0]) : 0;
+}
+
 std::optional<UserRow> ConsoleStore::user(const std::string& deviceId) {
     auto r = query("reading a device", std::string("SELECT ") + kUserColumns + " FROM users WHERE device_id = $1",
                    {deviceId});

@@ -92,8 +92,10 @@ public:
     std::vector<WithdrawalView> withdrawals(const WithdrawalQuery& query);
     std::optional<WithdrawalRow> withdrawal(std::int64_t id);
     std::vector<WithdrawalRow> deviceWithdrawals(const std::string& deviceId, std::size_t limit);
-    // Counts of all withdrawals by state (indexed by WithdrawalState).
+    // Counts of all withdrawals by state (indexed by WithdrawalState): reads every row.
     std::vector<std::int64_t> withdrawalCounts();
+    // The pending ones only, from the index of states.
+    std::int64_t pendingCount();
     std::optional<UserRow> user(const std::string& deviceId);
     // Devices whose id starts with `prefix` (all when empty), most recently seen first.
     std::vector<UserRow> devices(const std::string& prefix, std::size_t limit);

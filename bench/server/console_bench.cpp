@@ -49,8 +49,12 @@ bool seed(ConsoleStore& db, bool postgres) {
         "INSERT INTO anomalies(device_id, at, kind, previous_money, reported_money, allowed_money, elapsed_seconds) "
         "SELECT " + device + ", $1 + i, 'too fast', 0, 10000, 5000, 60 FROM (" + numbers + ") s WHERE i % 50 = 0",
     };
-    for (const auto& sql : statements)
+    for (std::string sql : statements) {
+        // One type for the start time wherever it is used (PostgreSQL deduces one per parameter).
+        for (auto p = sql.find("$1"); p != std::string::npos; p = sql.find("$1", p + 20))
+            sql.replace(p, 2, "CAST($1 AS BIGINT)");
         if (!db.query("seeding", sql, {kNow - 200000})) return false;
+    }
     db.query("analysing", "ANALYZE", {});
     return true;
 }
@@ -118,11 +122,9 @@ Bench* make(bool postgres) {
 }
 
 Bench* instance(bool postgres) {
-    static Bench* sqlite = nullptr;
-    static Bench* pg = nullptr;
-    Bench*& b = postgres ? pg : sqlite;
-    if (!b) b = make(postgres);
-    return b;
+    static Bench* sqlite = make(false);
+    static Bench* pg = make(true);
+    return postgres ? pg : sqlite;
 }
 
 void page(benchmark::State& state, bool postgres, const std::string& target) {
@@ -151,6 +153,17 @@ void page(benchmark::State& state, bool postgres, const std::string& target) {
     state.counters["page_bytes"] = double(bytes);
 }
 
+// What the dashboard reads once a minute: 30 days of figures over the 200,000 syncs.
+void dayFigures(benchmark::State& state, bool postgres) {
+    Bench* b = instance(postgres);
+    if (!b) {
+        state.SkipWithError("the store could not be set up");
+        return;
+    }
+    const std::int64_t today = kNow / 86400;
+    for (auto _ : state) benchmark::DoNotOptimize(b->console->store().perDay(today - 29, today));
+}
+
 void registerAll() {
     const std::pair<const char*, std::string> views[] = {
         {"Pending", "/withdrawals?state=open"},
@@ -166,6 +179,10 @@ void registerAll() {
                                          [postgres, target = target](benchmark::State& s) { page(s, postgres, target); })
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(0.5);
+    for (bool postgres : {false, true})
+        benchmark::RegisterBenchmark((std::string("ConsoleDayFigures/") + (postgres ? "Postgres" : "Sqlite")).c_str(),
+                                     [postgres](benchmark::State& s) { dayFigures(s, postgres); })
+            ->Unit(benchmark::kMillisecond);
 }
 
 } // namespace
