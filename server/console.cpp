@@ -189,7 +189,7 @@ struct Console::Impl {
         return true;
     }
 
-    void loginPage(Context& c, const char* problem, int status = 200) {
+    void loginPage(Context& c, const char* problem, int status = 200, const std::string& name = {}) {
         // The form carries a token that must match a cookie of its own, so another site cannot
         // sign the operator's browser into an account of its choosing.
         // A login page opened again (another tab, a reload) keeps the token the browser holds.
@@ -203,7 +203,7 @@ struct Console::Impl {
         if (problem) body += cat("<p class=\"notice error\" role=\"alert\">", escape(problem), "</p>");
         body += cat("<form method=\"post\" action=\"/login\"><input type=\"hidden\" name=\"login_token\" value=\"", token,
                     "\"><label>Name<input name=\"name\" autocomplete=\"username\" required autofocus "
-                    "maxlength=\"64\"></label><label>Password<input type=\"password\" name=\"password\" "
+                    "maxlength=\"64\" value=\"", escape(name), "\"></label><label>Password<input type=\"password\" name=\"password\" "
                     "autocomplete=\"current-password\" required></label><button class=\"primary\" type=\"submit\">"
                     "Sign in</button></form></section>");
         c.response.set(status, page("Sign in", "", body, false), "text/html; charset=utf-8");
@@ -225,7 +225,7 @@ struct Console::Impl {
         if (rule.locked(failures)) {
             Log::warning(cat("console: refused a login for ", logSafe(name), " from ", logSafe(c.request.remoteAddress),
                              ": locked after repeated failures"));
-            return loginPage(c, "Too many failed sign-ins for this name. Wait a few minutes and try again.", 429);
+            return loginPage(c, "Too many failed sign-ins for this name. Wait a few minutes and try again.", 429, name);
         }
         bool failed = false;
         std::optional<OperatorRow> op;
@@ -238,7 +238,7 @@ struct Console::Impl {
             if (validOperatorName(name)) console.store_->recordFailure(name, c.request.remoteAddress, t);
             console.store_->forgetFailuresBefore(rule.since(t));
             Log::warning(cat("console: failed login for ", logSafe(name), " from ", logSafe(c.request.remoteAddress)));
-            return loginPage(c, "Wrong name or password.", 401);
+            return loginPage(c, "Wrong name or password.", 401, name);
         }
         const std::string sessionToken = randomToken(32), csrf = randomToken(32);
         if (sessionToken.empty() || csrf.empty() ||

@@ -245,7 +245,8 @@ TEST_P(ConsoleTest, SignsInWithTheRightPasswordOnly) {
 
     auto unknown = browser_.login("mallory", kPassword);
     EXPECT_EQ(unknown.status, 401);
-    EXPECT_EQ(unknown.body.find("mallory"), std::string::npos) << "the same answer as a wrong password";
+    EXPECT_NE(unknown.body.find("Wrong name or password"), std::string::npos) << "the same answer as a wrong password";
+    EXPECT_NE(unknown.body.find("value=\"mallory\""), std::string::npos) << "the name stays in the form";
 
     auto right = browser_.login("alice", kPassword);
     ASSERT_EQ(right.status, 303);
