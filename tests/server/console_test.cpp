@@ -479,3 +479,25 @@ TEST_P(ConsoleTest, AdminAddsOperatorsWithAPasswordFromStandardInput) {
     EXPECT_EQ(other.login("bob", "a new password here").status, 303);
     EXPECT_EQ(run({"operator", "password", "nobody"}, "a new password here\n").first, 1);
 }
+
+TEST(ConsoleCli, RefusesToServeTheConsoleInTheClearBeyondLoopback) {
+    TempDir dir;
+    const struct {
+        std::vector<std::string> args;
+        const char* why;
+    } cases[] = {
+        {{"--plain", "--console", "0.0.0.0:0"}, "in the clear"},
+        {{"--plain", "--console", "[::]:0"}, "in the clear"},
+        {{"--plain", "--console", "192.168.1.20:8444"}, "in the clear"},
+        {{"--console", "no-port"}, "HOST:PORT"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"--listen", "127.0.0.1:0", "--data-dir", dir.path().string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::istringstream in;
+        std::ostringstream out, err;
+        EXPECT_EQ(runCli(args, in, out, err), 2) << c.args.back();
+        EXPECT_NE(err.str().find(c.why), std::string::npos) << err.str();
+        EXPECT_EQ(out.str().find("listening"), std::string::npos) << "nothing was served";
+    }
+}
