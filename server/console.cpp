@@ -447,7 +447,7 @@ struct Console::Impl {
             body += "<p class=\"empty\">No withdrawals here.</p>";
         } else {
             body += "<table class=\"grid\"><thead><tr><th>#</th><th>Requested (UTC)</th><th>Device</th><th>Pay to</th>"
-                    "<th class=\"num\">Amount</th><th>State</th><th>Device history</th><th>Action</th></tr></thead><tbody>";
+                    "<th class=\"num\">Amount</th><th>State</th><th>Device history</th><th>Action / closed by</th></tr></thead><tbody>";
             for (const auto& v : rows) {
                 const WithdrawalRow& w = v.withdrawal;
                 std::vector<std::int64_t> balances;
@@ -463,7 +463,8 @@ struct Console::Impl {
                                               "#anomalies\">", v.anomalies, v.anomalies == 1 ? " anomaly" : " anomalies",
                                               "</a>")
                                         : std::string(),
-                            "</td><td>", withdrawalActions(c, w, true), "</td></tr>");
+                            "</td><td>", w.state == WithdrawalState::Open ? withdrawalActions(c, w, true) : closedBy(w),
+                            "</td></tr>");
             }
             body += "</tbody></table>";
         }
@@ -473,6 +474,13 @@ struct Console::Impl {
         if (rows.size() == kPageSize) body += cat("<a href=\"", escape(base), "&amp;before=", rows.back().withdrawal.id, "\">Older</a>");
         body += "</nav>";
         html(c, 200, "Withdrawals", "/withdrawals", body);
+    }
+
+    // Who closed a withdrawal from the console, and their note.
+    std::string closedBy(const WithdrawalRow& w) const {
+        const auto last = console.store_->auditTrail(cat("withdrawal ", w.id), 0, 1);
+        if (last.empty()) return "<span class=\"muted\">closed outside the console</span>";
+        return cat("<div>", escape(last[0].operatorName), "</div><div class=\"muted note\">", escape(last[0].note), "</div>");
     }
 
     std::string syncTable(const std::vector<SyncRecord>& syncs, const std::string& country) const {

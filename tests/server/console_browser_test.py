@@ -154,7 +154,9 @@ try:
     expect("rejected" in notice(), "rejecting did not say so: " + notice())
     expect("Pending 3" in browser.find_element(By.CSS_SELECTOR, "nav.tabs").text, "not three pending afterwards")
     browser.get(base + "/withdrawals?state=paid")
-    expect("dev-pay-4f1c" in browser.find_element(By.TAG_NAME, "table").text, "the paid one is not under Paid")
+    paid = browser.find_element(By.TAG_NAME, "table").text
+    expect("dev-pay-4f1c" in paid, "the paid one is not under Paid")
+    expect("PayPal ref 9HX21" in paid, "the paid one does not show who paid it and the note")
     shot("05-paid")
 
     browser.get(base + "/withdrawals?state=open&q=tom.w%40example.org")
