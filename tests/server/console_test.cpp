@@ -501,3 +501,19 @@ TEST(ConsoleCli, RefusesToServeTheConsoleInTheClearBeyondLoopback) {
         EXPECT_EQ(out.str().find("listening"), std::string::npos) << "nothing was served";
     }
 }
+
+TEST_P(ConsoleTest, ItsTablesSurviveReopening) {
+    ASSERT_TRUE(consoleStore().audit({0, now_, "alice", "paid withdrawal", "withdrawal 1", "kept", "127.0.0.1"}));
+    // A second server process (or the admin command) opens the same database: nothing is made
+    // again or lost, and the reward store still opens at its own version.
+    auto again = ConsoleStore::open(url());
+    ASSERT_TRUE(again);
+    bool failed = true;
+    EXPECT_TRUE(again->findOperator("alice", failed));
+    EXPECT_FALSE(failed);
+    ASSERT_EQ(again->auditTrail("", 0, 10).size(), 1u);
+    EXPECT_EQ(again->auditTrail("", 0, 10)[0].note, "kept");
+    auto rewards = RewardStore::open(url());
+    ASSERT_TRUE(rewards);
+    EXPECT_EQ(rewards->schemaVersion(), store().schemaVersion());
+}
