@@ -11,9 +11,15 @@
 
 #include "platform/core/log.hpp"
 #include "platform/core/settings.hpp"
+#include "server/console.hpp"
+#include "server/console_auth.hpp"
+#include "server/console_store.hpp"
 #include "server/reward_server.hpp"
 #include "server/reward_store.hpp"
 #include "server/log_text.hpp"
+
+#include <termios.h>
+#include <unistd.h>
 
 #ifndef REWARD_SERVER_REPO_DIR
 #define REWARD_SERVER_REPO_DIR "."
@@ -29,11 +35,12 @@ const char* const kUsage = R"(usage:
   reward-server [--listen HOST:PORT] [--data-dir DIR] [--database URL] [--tls-cert FILE --tls-key FILE]
                 [--plain] [--settings FILE] [--country China|Foreign] [--threads N] [--io-threads N]
                 [--request-deadline SECONDS] [--idle-timeout SECONDS] [--max-per-address N]
-                [--max-connections N] [--allow-remote]
+                [--max-connections N] [--allow-remote] [--console HOST:PORT]
   reward-server admin [--data-dir DIR] [--database URL] flag|block|unflag DEVICE_ID
   reward-server admin [--data-dir DIR] [--database URL] users|withdrawals|anomalies
   reward-server admin [--data-dir DIR] [--database URL] days DEVICE_ID
   reward-server admin [--data-dir DIR] [--database URL] paid|reject WITHDRAWAL_ID
+  reward-server admin [--data-dir DIR] [--database URL] operator add|password NAME
 
 Serves the reward SDK's calls (/time, /v2/user, /v2/config, /v2/cash, /v2/winning), also under
 /china/... and /foreign/... for a country of their own; unprefixed calls get --country.
@@ -67,6 +74,10 @@ Serves the reward SDK's calls (/time, /v2/user, /v2/config, /v2/cash, /v2/winnin
   --max-per-address N  open connections one client address may hold (default 64; 0 for none,
                        when a balancer in front caps them and all connections come from it).
   --max-connections N  open connections in all (default 10000).
+  --console HOST:PORT  serve the operator's console there (see below). The settings file turns it
+                       on with reward_console true, at reward_console_listen (default
+                       127.0.0.1:8444). It is served over HTTPS with the server's certificate
+                       (plain HTTP with --plain, accepted on loopback addresses only).
 
 Admin commands work on the same database as a running server; a flag takes effect at the
 player's next call. flag answers that player with 403 (warning screen), block with 401, unflag
@@ -74,6 +85,9 @@ restores normal service. anomalies lists the syncs the fraud guard objected to (
 flagged by it). days lists a player's days as the game counted them, from every sync kept.
 paid and reject close an open withdrawal, after which the device may ask again.
 Text the tables print is escaped: control and bidirectional characters show as \x.. or \u{....}.
+operator add makes an account for the console, operator password changes one; the password is
+read from the terminal (asked twice, not shown) or from one line of standard input, never from the
+command line. Names are 1-64 letters, digits and . _ - @; passwords at least 10 characters.
 )";
 
 std::string repoPath(const char* relative) { return std::string(REWARD_SERVER_REPO_DIR) + "/" + relative; }
@@ -147,7 +161,74 @@ std::string checkDatabase(const std::string& database, const std::string& dataDi
     return {};
 }
 
-int admin(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+// The new password: asked twice without echo on a terminal, else one line of `in`.
+bool readPassword(std::istream& in, std::ostream& err, std::string& password) {
+    const bool terminal = &in == &std::cin && isatty(STDIN_FILENO);
+    termios saved{};
+    if (terminal) {
+        tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+        err << "Password: " << std::flush;
+    }
+    bool ok = bool(std::getline(in, password));
+    if (terminal) {
+        std::string again;
+        err << "\nAgain: " << std::flush;
+        ok = ok && std::getline(in, again);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        err << "\n";
+        if (ok && again != password) {
+            err << "reward-server admin: the two passwords differ\n";
+            return false;
+        }
+    }
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+    if (!ok) err << "reward-server admin: no password given\n";
+    return ok;
+}
+
+int operatorCommand(const std::vector<std::string>& words, RewardStore& rewards, const std::string& url,
+                    std::istream& in, std::ostream& out, std::ostream& err) {
+    (void)rewards; // opened first: the console's tables sit beside the store's
+    const std::string& name = words[2];
+    if (!console::validOperatorName(name)) {
+        err << "reward-server admin: an operator's name is 1-64 letters, digits and . _ - @\n";
+        return 2;
+    }
+    auto store = ConsoleStore::open(url);
+    if (!store) {
+        err << "reward-server admin: the console's tables cannot be opened\n";
+        return 1;
+    }
+    std::string password;
+    if (!readPassword(in, err, password)) return 1;
+    if (password.size() < 10) {
+        err << "reward-server admin: a password needs at least 10 characters\n";
+        return 2;
+    }
+    const std::string hash = console::hashPassword(password);
+    if (hash.empty()) {
+        err << "reward-server admin: the password could not be hashed\n";
+        return 1;
+    }
+    if (words[1] == "add") {
+        switch (store->addOperator(name, hash, nowSeconds())) {
+        case AddOperator::Added: out << "operator " << name << ": added\n"; return 0;
+        case AddOperator::Exists: err << "reward-server admin: operator " << name << " already exists\n"; return 1;
+        case AddOperator::Failed: err << "reward-server admin: the operator could not be stored\n"; return 1;
+        }
+    }
+    if (!store->setPassword(name, hash)) {
+        err << "reward-server admin: there is no operator " << name << "\n";
+        return 1;
+    }
+    out << "operator " << name << ": password changed\n";
+    return 0;
+}
+
+int admin(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
     std::string dataDir = defaultDataDir();
     std::string database;
     std::vector<std::string> words;
@@ -170,7 +251,8 @@ int admin(const std::vector<std::string>& args, std::ostream& out, std::ostream&
     const bool takesDevice = what == "flag" || what == "block" || what == "unflag" || what == "days";
     const bool closes = what == "paid" || what == "reject";
     const bool lists = what == "users" || what == "withdrawals" || what == "anomalies";
-    if (!((takesDevice || closes) && words.size() == 2) && !(lists && words.size() == 1)) {
+    const bool operators = what == "operator" && words.size() == 3 && (words[1] == "add" || words[1] == "password");
+    if (!((takesDevice || closes) && words.size() == 2) && !(lists && words.size() == 1) && !operators) {
         err << "reward-server admin: unknown command\n" << kUsage;
         return 2;
     }
@@ -184,6 +266,7 @@ int admin(const std::vector<std::string>& args, std::ostream& out, std::ostream&
         err << "reward-server admin: the database " << logSafe(RewardStore::describe(url)) << " cannot be opened\n";
         return 1;
     }
+    if (operators) return operatorCommand(words, *store, url, in, out, err);
     if (takesDevice) {
         const std::string& device = words[1];
         if (device.empty() || device.size() > 128) {
@@ -306,7 +389,11 @@ bool parseListen(const std::string& text, std::string& host, int& port) {
 }
 
 int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (!args.empty() && args[0] == "admin") return admin({args.begin() + 1, args.end()}, out, err);
+    return runCli(args, std::cin, out, err);
+}
+
+int runCli(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+    if (!args.empty() && args[0] == "admin") return admin({args.begin() + 1, args.end()}, in, out, err);
 
     ServerOptions options;
     options.dataDir = defaultDataDir();
@@ -314,6 +401,7 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     std::string settingsFile = repoPath("config/settings.json");
     std::string country, cert, key;
     bool allowRemote = false;
+    std::string consoleListen;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& into) {
@@ -348,6 +436,7 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         else if (a == "--settings") ok = value(settingsFile);
         else if (a == "--country") ok = value(country);
         else if (a == "--allow-remote") allowRemote = true;
+        else if (a == "--console") ok = value(consoleListen);
         else if (a == "--threads") ok = number(1, 4096, options.threads);
         else if (a == "--io-threads") ok = number(1, 256, options.ioThreads);
         else if (a == "--request-deadline" || a == "--idle-timeout") {
@@ -394,6 +483,22 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         err << "reward-server: " << logSafe(problem) << "\n";
         return 1;
     }
+    if (consoleListen.empty() && settings.flag("reward_console", false))
+        consoleListen = settings.text("reward_console_listen", "127.0.0.1:8444");
+    ConsoleOptions consoleOptions;
+    if (!consoleListen.empty()) {
+        if (!parseListen(consoleListen, consoleOptions.host, consoleOptions.port)) {
+            err << "reward-server: the console's address wants HOST:PORT, not " << logSafe(consoleListen) << "\n";
+            return 2;
+        }
+        consoleOptions.tls = options.tls;
+        consoleOptions.certFile = options.certFile;
+        consoleOptions.keyFile = options.keyFile;
+        if (auto problem = consoleAddressProblem(consoleOptions.host, consoleOptions.tls); !problem.empty()) {
+            err << "reward-server: " << problem << "\n";
+            return 2;
+        }
+    }
     if (country.empty()) country = settings.text("reward_country", "Foreign");
     if (!parseCountry(country, options.defaultCountry)) {
         err << "reward-server: the country must be China or Foreign, not " << country << "\n";
@@ -418,12 +523,26 @@ int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         << (options.database.empty() ? (options.dataDir / "reward.sqlite").string() : RewardStore::describe(options.database))
         << ")" << std::endl;
 
+    std::unique_ptr<Console> console;
+    if (!consoleListen.empty()) {
+        const std::string url =
+            options.database.empty() ? (options.dataDir / "reward.sqlite").string() : options.database;
+        auto consoleStore = ConsoleStore::open(url);
+        if (consoleStore) console = std::make_unique<Console>(consoleOptions, server.store(), std::move(consoleStore));
+        if (!console || !console->start()) {
+            err << "reward-server: the console cannot start (see the log above)\n";
+            return 1;
+        }
+        out << "reward-server: operator console on " << console->baseUrl() << std::endl;
+    }
+
     std::thread waiter([&] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
         server.stop();
     });
     const bool served = server.serve();
+    if (console) console->stop();
     pthread_kill(waiter.native_handle(), SIGTERM);
     waiter.join();
     out << "reward-server: stopped" << std::endl;

@@ -10,6 +10,8 @@ namespace reward_server {
 // SIGTERM; admin commands print their tables to `out`. Returns the exit code: 0 done, 1 failed,
 // 2 wrong usage.
 int runCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// The same, with `in` for what the admin command reads (an operator's new password).
+int runCli(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
 
 // True for 127.0.0.0/8, ::1 and "localhost".
 bool isLoopbackHost(const std::string& host);
