@@ -8,6 +8,7 @@
 #include "platform/ui/graphics.hpp"
 #include "platform/ui/ui_tweens.hpp"
 #include "screens/m_shop_ui.hpp"
+#include "screens/m_task_ui.hpp"
 #include "screens/m_ui.hpp"
 #include "screens/screen_util.hpp"
 #include "services/m_sdk.hpp"
@@ -24,6 +25,7 @@ void M_IdleUI::OnFirstStart() {
         // Folded in means out of reach as well as out of sight: a switch nobody can see must not
         // take a press.
         if (!settingsOpen) s->object().localScale(platform::Vec3(0.f));
+        s->interactable(settingsOpen);
     }
     if (!listening_) {
         listening_ = true;
@@ -31,6 +33,7 @@ void M_IdleUI::OnFirstStart() {
         if (Settings_Btn_Voice) Settings_Btn_Voice->onClick().add([this] { OnVoiceClick(); }, this);
         if (Settings_Btn_Vibrate) Settings_Btn_Vibrate->onClick().add([this] { OnVibrateClick(); }, this);
         if (Btn_Shop) Btn_Shop->onClick().add([this] { OnShopClick(); }, this);
+        if (Btn_Task) Btn_Task->onClick().add([this] { OnTaskClick(); }, this);
     }
     initSettins();
 }
@@ -61,6 +64,10 @@ void M_IdleUI::OnSettingsClick() {
         if (!s) continue;
         platform::Object& o = s->object();
         platform::Image* img = imageOf(s);
+        // Whatever the last tap started stops here: a fold-out bounce left running would carry a
+        // folded switch back to full size, unseen but still under the finger.
+        screens::stopTweens(&o);
+        s->interactable(!wasOpen);
         if (wasOpen) {
             platform::tw::scale(o, 1.2f, 0.2f);
             if (img) {
@@ -70,7 +77,6 @@ void M_IdleUI::OnSettingsClick() {
                 o.localScale(platform::Vec3(0.f));
             }
         } else {
-            screens::stopTweens(&o);
             if (img) img->color(platform::Color::white());
             o.localScale(platform::Vec3(0.f));
             platform::tw::scale(o, 1.f, 0.5f).ease(platform::Ease::OutBounce);
@@ -79,6 +85,7 @@ void M_IdleUI::OnSettingsClick() {
 }
 
 void M_IdleUI::OnVoiceClick() {
+    if (!settingsOpen) return;
     screens::playAudio(AUDIOTYPE::ButtonClick);
     auto& d = screens::data();
     d.openVoice = !d.openVoice;
@@ -87,6 +94,7 @@ void M_IdleUI::OnVoiceClick() {
 }
 
 void M_IdleUI::OnVibrateClick() {
+    if (!settingsOpen) return;
     screens::playAudio(AUDIOTYPE::ButtonClick);
     auto& d = screens::data();
     d.openVibrate = !d.openVibrate;
@@ -102,4 +110,9 @@ void M_IdleUI::OnShopClick() {
         screens::setActive(ui->Coin, true);
     }
     services::ShowMoneyUI(true);
+}
+
+void M_IdleUI::OnTaskClick() {
+    screens::playAudio(AUDIOTYPE::ButtonClick);
+    if (M_UI* ui = M_UI::ins) M_UI::Show(ui->taskUI, true);
 }

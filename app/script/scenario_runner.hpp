@@ -4,12 +4,14 @@
 //
 //   wait S              run S seconds of game time at 60 frames a second
 //   frames N            run N frames
-//   press Class.field   press the button (or touch target) held in that field of that screen
+//   press Class.field   press the button (or touch target) held in that field of that screen;
+//                       the shop's cells by "M_ShopUI.cells[INDEX]" or "M_ShopUI.cells[NAME]"
 //   drag DX S           drag a finger on the player's touch area by DX pixels over S seconds
 //   set Class.field V   set a field of M_PlayerData (and save) or of M_SceneManager
 //   autoplay on|off     let the bot play, or stop it
 //   dump                print one JSON line: time, state, manager, save, player, roadLength,
-//                       obstacles, screens
+//                       obstacles, screens, shop (page, cells owned/selected), tasks
+//                       (index, count, claimable, title)
 //   screenshot PATH     write the current frame as a PNG file (in a window only)
 //
 // A bad line stops the scenario with a message naming its line number.
