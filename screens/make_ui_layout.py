@@ -35,7 +35,7 @@ used_sprites: set[str] = set()
 # Pictures stretched to many sizes are 9-slice pictures: their images are of type Sliced (the
 # borders are in Sprites/sprite_borders.json of the generated root). Keep in step with make_art.
 SLICED = {"panel", "panel_win", "panel_fail", "button_green", "button_orange", "button_gold", "button_grey",
-          "pill", "bar_back", "bar_fill", "finger_dot"}
+          "pill", "bar_back", "bar_fill", "finger_dot", "shop_cell", "shop_select"}
 
 
 def sprite(name: str) -> str:
@@ -162,10 +162,10 @@ def coin():
 
 
 def money_pieces_ui():
-    return node("MoneyPiecesUI", [rect((110, -250), (150, 150), (0, 1)), {"type": "CanvasGroup"},
+    return node("MoneyPiecesUI", [rect((100, -235), (130, 130), (0, 1)), {"type": "CanvasGroup"},
                                   {"type": "M_MoneyPiecesUI", "icon": "icon",
                                    "imgs": [sprite(f"money_pieces_{i}") for i in range(5)], "moveDuration": 0.3}], [
-        pic("icon", (0, 0), (140, 140), WHITE, "money_pieces_0"),
+        pic("icon", (0, 0), (124, 124), WHITE, "money_pieces_0"),
     ])
 
 
@@ -243,28 +243,36 @@ def end_ui():
     stat = lambda name, caption, y: [label(f"{name}Label", caption, 44, (-180, y), (360, 70), INK, "MiddleLeft"),
                                      label(name, "0", 48, (200, y), (300, 70), INK, "MiddleRight", bold=True)]
     return screen("EndUI", {"type": "M_EndUI", "btn_No": "BG/btn_No", "Btn_Contrnue": "BG/Btn_Contrnue",
-                            "txt_levelCoin": "BG/txt_levelCoin", "txt_time": "BG/txt_time",
-                            "txt_cutCount": "BG/txt_cutCount", "txt_cutCountRampage": "BG/txt_cutCountRampage",
+                            "txt_levelCoin": "BG/txt_levelCoin", "txt_time": "BG/Stats/txt_time",
+                            "txt_cutCount": "BG/Stats/txt_cutCount",
+                            "txt_cutCountRampage": "BG/Stats/txt_cutCountRampage",
                             "BG": "BG", "MultipleImg": "BG/MultipleImg", "winnerBG": sprite("panel_win"),
                             "failBG": sprite("panel_fail"),
                             "Img_Multiples": [sprite(f"multiple_x{k}") for k in (2, 4, 6, 8)],
-                            "CoinIcon": sprite("coin")}, [
+                            "CoinIcon": sprite("coin"), "txt_title": "BG/txt_title", "Stats": "BG/Stats",
+                            "LevelCoinIcon": "BG/Coin"}, [
         dim(),
-        # Short enough to clear the coin counter above it once it has come down to y 217.
-        node("BG", [rect((0, 217), (920, 1100)), image(WHITE, "panel_win")], [
-            pic("Coin", (-230, 400), (100, 100), WHITE, "coin"),
-            label("txt_levelCoin", "$0", 80, (40, 390), (700, 260), INK, bold=True),
-            pic("MultipleImg", (0, 180), (280, 140), WHITE, "multiple_x2"),
-            *stat("txt_time", "Time", 40),
-            *stat("txt_cutCount", "Fruit cut", -40),
-            *stat("txt_cutCountRampage", "Rampage cuts", -120),
-            button("Btn_Contrnue", (0, -300), (600, 160), "continue", WHITE, "button_green", font=60,
+        # Low and short enough to clear the coin counter and the money-piece badge above it.
+        node("BG", [rect((0, 130), (920, 1040)), image(WHITE, "panel_win")], [
+            label("txt_title", "Level Complete", 72, (0, 425), (760, 110), INK, bold=True),
+            pic("Coin", (-230, 290), (100, 100), WHITE, "coin"),
+            # Tall enough for a reward level's three lines (money/target, a gap, the reward).
+            label("txt_levelCoin", "$0", 72, (40, 220), (700, 300), INK, bold=True),
+            pic("MultipleImg", (0, 140), (280, 140), WHITE, "multiple_x2"),
+            node("Stats", [rect((0, -10), (800, 300))], [
+                *stat("txt_time", "Time", 40),
+                *stat("txt_cutCount", "Fruit cut", -40),
+                *stat("txt_cutCountRampage", "Rampage cuts", -120),
+            ]),
+            button("Btn_Contrnue", (0, -280), (600, 160), "continue", WHITE, "button_green", font=60,
                    children=[pic("AD", (-240, 0), (70, 70), WHITE, "video_mark")]),
-            node("btn_No", [rect((0, -470), (380, 100)), image([1, 1, 1, 0], raycast=True), {"type": "Button"},
+            node("btn_No", [rect((0, -430), (380, 100)), image([1, 1, 1, 0], raycast=True), {"type": "Button"},
                             {"type": "CanvasGroup"}], [
                 node("BG", [stretch(), image(WHITE, "button_grey")], [
                     label("Caption", "No, thanks", 44, box=(360, 90), bold=True)]),
-                label("Text", "OK", 56, box=(360, 90), color=INK, bold=True, active=False),
+                # A reward level's confirmation: a button of its own, not bare text.
+                node("Text", [stretch(), image(WHITE, "button_green")], [
+                    label("Label", "OK", 56, box=(360, 90), bold=True)], active=False),
             ]),
         ]),
     ])

@@ -250,6 +250,9 @@ void registerScreenComponents(platform::ComponentRegistry& registry) {
         r.sprite("failBG", c.failBG);
         r.sprites("Img_Multiples", c.Img_Multiples);
         r.sprite("CoinIcon", c.CoinIcon);
+        r.component("txt_title", c.txt_title, kText);
+        r.object("Stats", c.Stats);
+        r.object("LevelCoinIcon", c.LevelCoinIcon);
     });
     add<M_AppraiseUI>(registry, "M_AppraiseUI", [](M_AppraiseUI& c, Reader& r) {
         r.component("Btn_Go", c.Btn_Go, kButton);

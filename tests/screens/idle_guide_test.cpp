@@ -192,7 +192,7 @@ TEST_F(IdleGuide, ShopButtonOpensTheShopWithTheCoinCounter) {
     EXPECT_TRUE(root().Coin->activeInHierarchy());
     EXPECT_EQ(count("OpenShop"), 1);
     ASSERT_TRUE(tap(root().shopUI->btn_Close));
-    frames(1);
+    step(0.35f); // the panel folds away first
     EXPECT_FALSE(M_UI::IsShown(root().shopUI));
 }
 
