@@ -8,6 +8,7 @@
 #include "screens/m_idle_ui.hpp"
 #include "screens/m_shop_ui.hpp"
 #include "screens/m_skip_ui.hpp"
+#include "screens/m_task_ui.hpp"
 
 namespace screens_test {
 namespace {
@@ -93,8 +94,15 @@ TEST_F(IdleGuide, KeysShowAsManyAsHeld) {
         root().guideUI->RefreshKeys();
         Object* row = root().guideUI->Keys;
         int shown = 0;
-        for (Object* k : row->children()) shown += k->activeSelf();
+        float sumX = 0.f;
+        frames(1);
+        for (Object* k : row->children()) {
+            if (!k->activeSelf()) continue;
+            ++shown;
+            sumX += RectTransform::of(*k).anchoredPosition().x;
+        }
         EXPECT_EQ(shown, keys);
+        if (shown) EXPECT_NEAR(sumX / float(shown), 0.f, 0.01f) << "the keys shown stand centred under the path";
     }
 }
 
@@ -181,6 +189,44 @@ TEST_F(IdleGuide, SettingsFoldOutAndBackInAndTheSwitchesAreSaved) {
     manager().GameState(GAMESTATE::IDLE);
     frames(1);
     EXPECT_FALSE(idle->settingsOpen);
+}
+
+// Two quick taps: the fold-in must stop the fold-out's bounce, or the switches come back to full
+// size unseen and take the next tap in that corner.
+TEST_F(IdleGuide, FoldingInMidBounceLeavesTheSwitchesFoldedAndOutOfReach) {
+    boot();
+    loadingGone();
+    M_IdleUI* idle = root().idleUI;
+    const bool voiceBefore = data().openVoice;
+    const bool vibrateBefore = data().openVibrate;
+    ASSERT_TRUE(tap(idle->Btn_Settings));
+    step(0.1f);
+    ASSERT_TRUE(tap(idle->Btn_Settings));
+    step(1.f);
+    EXPECT_FALSE(idle->settingsOpen);
+    for (Button* s : {idle->Settings_Btn_Voice, idle->Settings_Btn_Vibrate}) {
+        EXPECT_FLOAT_EQ(s->object().localScale().x, 0.f);
+        EXPECT_FALSE(s->interactable()) << "a switch out of sight takes no press";
+        s->click();
+        frames(1);
+    }
+    EXPECT_EQ(data().openVoice, voiceBefore);
+    EXPECT_EQ(data().openVibrate, vibrateBefore);
+    // Out again, they work.
+    ASSERT_TRUE(tap(idle->Btn_Settings));
+    step(0.6f);
+    EXPECT_FLOAT_EQ(idle->Settings_Btn_Voice->object().localScale().x, 1.f);
+    ASSERT_TRUE(tap(idle->Settings_Btn_Voice));
+    frames(1);
+    EXPECT_NE(data().openVoice, voiceBefore);
+}
+
+TEST_F(IdleGuide, TasksButtonOpensTheTaskPanel) {
+    boot();
+    loadingGone();
+    ASSERT_TRUE(tap(root().idleUI->Btn_Task));
+    frames(1);
+    EXPECT_TRUE(M_UI::IsShown(root().taskUI));
 }
 
 TEST_F(IdleGuide, ShopButtonOpensTheShopWithTheCoinCounter) {
