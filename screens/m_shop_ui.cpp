@@ -40,9 +40,11 @@ void M_ShopItemCellUI::Init(const game::M_ShopItemCell& row, M_ShopUI& shop) {
     data = row;
     if (icon) icon->sprite(engine().resources().sprite("ShopItem/Icon/" + row.icon));
     // A task reward has no price: its tag says where it comes from instead of "$0".
-    if (coin)
+    if (coin) {
         screens::setText(coin->object().getComponentInChildren<platform::Text>(true),
                          row.isAdReward ? std::string(taskRewardTag) : "$" + std::to_string(row.coin));
+        screens::setActive(coin->object().findChild("Coin"), !row.isAdReward);
+    }
     if (!listening_) {
         listening_ = true;
         if (platform::Button* b = button()) b->onClick().add([this] { OnTap(); }, this);
