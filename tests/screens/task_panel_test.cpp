@@ -5,6 +5,8 @@
 #include "screens/m_end_ui.hpp"
 #include "screens/m_idle_ui.hpp"
 #include "screens/m_task_ui.hpp"
+#include "reward_sdk/gift/gift_card.hpp"
+#include "reward_sdk/gift/reward_gift_sdk.hpp"
 #include "screens/reward_tips_ui.hpp"
 
 namespace screens_test {
@@ -158,6 +160,40 @@ TEST_F(TaskPanel, GoalsNothingCountsNeverCompleteAndAnEmptyListLeavesTheTitle) {
     reopen();
     EXPECT_EQ(title(), "kept");
     EXPECT_EQ(data().TaskDoingIndex, 0);
+}
+
+// With cash configured for the task module the claim goes to the card dialog, which pays; a dialog
+// that shows no card changes nothing and the claim stays lit.
+TEST_F(TaskPanel, WithCashConfiguredTheClaimAsksTheCardDialogAndWaitsWhenNoCardIsShown) {
+    boot();
+    loadingGone();
+    using namespace Tarnvale::Sdk::Gift;
+    auto* sdk = engine->createObject("RewardGiftSDK")->addComponent<RewardGiftSDK>();
+    GiftCard card;
+    card.code = 200;
+    ViceModel task;
+    task.type_id = 1;
+    task.dollar = NamedValues{{"1", 25}, {"2", 50}};
+    card.vice_model = std::vector<std::pair<std::string, ViceModel>>{{"1", task}};
+    sdk->rewardData = card;
+    data().TaskDoingIndex = 3;
+    data().TaskDoingCount = 2;
+    data().coin = 7;
+    openWith(kCycle);
+    ASSERT_TRUE(data().TaskCanGetMoney);
+    EXPECT_EQ(panel->GetIconByReward(), panel->MoneyIcon);
+    EXPECT_EQ(panel->btn_getMoney->object().findChild("icon")->getComponent<Image>()->sprite(), panel->MoneyIcon);
+    ASSERT_TRUE(tap(panel->btn_getMoney));
+    frames(2);
+    EXPECT_EQ(GiftCardDialog::requests(), 1);
+    EXPECT_EQ(GiftCardDialog::lastViceModelId(), 2);
+    EXPECT_EQ(data().coin, 7) << "cash, not coins";
+    EXPECT_TRUE(data().TaskCanGetMoney);
+    EXPECT_EQ(data().TaskDoingIndex, 3);
+    EXPECT_TRUE(panel->btn_getMoney->interactable());
+    EXPECT_TRUE(light()->activeSelf());
+    EXPECT_EQ(count("TaskReceiveMoney"), 0);
+    EXPECT_EQ(count("TaskReceiveCoin"), 0);
 }
 
 } // namespace
