@@ -165,8 +165,10 @@ void M_ShopUI::OnShown() {
         auto& rt = platform::RectTransform::of(BG->object());
         screens::stopTweens(&BG->object());
         rt.sizeDelta(platform::Vec2(0.f, rt.sizeDelta().y));
+        fitContent();
         platform::tw::sizeDelta(rt, platform::Vec2(openWidth, rt.sizeDelta().y), openSeconds)
-            .ease(platform::Ease::InQuint);
+            .ease(platform::Ease::InQuint)
+            .onStep([this] { fitContent(); });
     }
     buildPages();
 }
@@ -181,10 +183,17 @@ void M_ShopUI::Close() {
     screens::stopTweens(&BG->object());
     platform::tw::sizeDelta(rt, platform::Vec2(0.f, rt.sizeDelta().y), openSeconds)
         .ease(platform::Ease::InQuint)
+        .onStep([this] { fitContent(); })
         .onComplete([this] {
             destroyPages();
             setShown(false);
         });
+}
+
+void M_ShopUI::fitContent() {
+    if (!Content || !BG) return;
+    const float w = platform::RectTransform::of(BG->object()).sizeDelta().x;
+    Content->localScale(platform::Vec3(std::clamp(w / openWidth, 0.f, 1.f), 1.f, 1.f));
 }
 
 int M_ShopUI::cellsPerPage() {

@@ -70,6 +70,8 @@ public:
     platform::Button* btn_Prev = nullptr;
     platform::Button* btn_Next = nullptr;
     platform::Text* txt_Page = nullptr;
+    // What stands on the panel; it narrows and widens with the panel so nothing hangs outside it.
+    platform::Object* Content = nullptr;
 
     static constexpr float openWidth = 954.f;
     static constexpr float openSeconds = 0.3f;
@@ -98,6 +100,7 @@ protected:
 
 private:
     void buildPages();
+    void fitContent();
     void destroyPages();
 
     std::shared_ptr<const platform::Template> pageTemplate_;

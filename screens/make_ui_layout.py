@@ -364,13 +364,15 @@ def page_button(name, pos, flip):
 
 def shop_ui():
     return screen("ShopUI", {"type": "M_ShopUI", "BG": "BG", "shopItemPre": "Scenes/UI/ShopPage",
-                             "shopItemParent": "BG/Pages", "Mask": "Mask", "tips": "BG/Tips/tips",
-                             "btn_Close": "BG/btn_Close", "btn_Prev": "BG/btn_Prev", "btn_Next": "BG/btn_Next",
-                             "txt_Page": "BG/txt_Page"}, [
+                             "shopItemParent": "BG/Content/Pages", "Mask": "Mask", "tips": "BG/Content/Tips/tips",
+                             "btn_Close": "BG/Content/btn_Close", "btn_Prev": "BG/Content/btn_Prev",
+                             "btn_Next": "BG/Content/btn_Next", "txt_Page": "BG/Content/txt_Page",
+                             "Content": "BG/Content"}, [
         # The dimmed background: a tap on it closes the shop.
         node("Mask", [stretch(), image(DIM, raycast=True), {"type": "Button", "transition": "None"}]),
         # Low enough to leave the balance badges above it in view.
-        node("BG", [rect((0, -80), (954, 1440)), image(WHITE, "panel", raycast=True)], [
+        node("BG", [rect((0, -80), (954, 1440)), image(WHITE, "panel", raycast=True)], [node("Content", [
+            rect((0, 0), (954, 1440))], [
             label("Title", "SHOP", 80, (0, 600), (800, 120), INK, bold=True),
             button("btn_Close", (410, 640), (100, 100), None, WHITE, "button_close"),
             node("Pages", [rect((0, 40), (900, 960))]),
@@ -379,7 +381,7 @@ def shop_ui():
             page_button("btn_Prev", (-300, -590), True),
             label("txt_Page", "", 52, (0, -590), (240, 90), INK, bold=True),
             page_button("btn_Next", (300, -590), False),
-        ]),
+        ])]),
     ])
 
 

@@ -330,6 +330,7 @@ void registerScreenComponents(platform::ComponentRegistry& registry) {
         r.component("btn_Prev", c.btn_Prev, kButton);
         r.component("btn_Next", c.btn_Next, kButton);
         r.component("txt_Page", c.txt_Page, kText);
+        r.object("Content", c.Content);
     });
     add<M_ShopItemUI>(registry, "M_ShopItemUI", [](M_ShopItemUI&, Reader&) {});
     add<M_ShopItemCellUI>(registry, "M_ShopItemCellUI", [](M_ShopItemCellUI& c, Reader& r) {

@@ -237,6 +237,7 @@ TEST_F(IdleGuide, ShopButtonOpensTheShopWithTheCoinCounter) {
     EXPECT_TRUE(M_UI::IsShown(root().shopUI));
     EXPECT_TRUE(root().Coin->activeInHierarchy());
     EXPECT_EQ(count("OpenShop"), 1);
+    step(0.35f); // the panel opens out
     ASSERT_TRUE(tap(root().shopUI->btn_Close));
     step(0.35f); // the panel folds away first
     EXPECT_FALSE(M_UI::IsShown(root().shopUI));

@@ -135,6 +135,8 @@ TEST_F(Shop, OpeningGrowsThePanelToItsWidthAndAReopeningMidCloseBuildsOneSetOfPa
     step(0.1f);
     EXPECT_LT(bg.sizeDelta().x, M_ShopUI::openWidth);
     EXPECT_FLOAT_EQ(bg.sizeDelta().y, height);
+    // What stands on the panel narrows with it instead of hanging over the edges.
+    EXPECT_NEAR(shop->Content->localScale().x, bg.sizeDelta().x / M_ShopUI::openWidth, 1e-4f);
     // Back before the close has finished: the old pages must not stay beside the new ones.
     M_UI::Show(shop, false);
     M_UI::Show(shop, true);
@@ -142,6 +144,7 @@ TEST_F(Shop, OpeningGrowsThePanelToItsWidthAndAReopeningMidCloseBuildsOneSetOfPa
     step(0.4f);
     EXPECT_TRUE(shop->isShown());
     EXPECT_FLOAT_EQ(bg.sizeDelta().x, M_ShopUI::openWidth);
+    EXPECT_FLOAT_EQ(shop->Content->localScale().x, 1.f);
     EXPECT_EQ(shop->cells().size(), manager().shopItemCells.size());
 }
 
