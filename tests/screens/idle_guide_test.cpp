@@ -102,7 +102,9 @@ TEST_F(IdleGuide, KeysShowAsManyAsHeld) {
             sumX += RectTransform::of(*k).anchoredPosition().x;
         }
         EXPECT_EQ(shown, keys);
-        if (shown) EXPECT_NEAR(sumX / float(shown), 0.f, 0.01f) << "the keys shown stand centred under the path";
+        if (shown) {
+            EXPECT_NEAR(sumX / float(shown), 0.f, 0.01f) << "the keys shown stand centred under the path";
+        }
     }
 }
 
