@@ -255,9 +255,10 @@ def end_ui():
         # Low and short enough to clear the coin counter and the money-piece badge above it.
         node("BG", [rect((0, 130), (920, 1040)), image(WHITE, "panel_win")], [
             label("txt_title", "Level Complete", 72, (0, 425), (760, 110), INK, bold=True),
-            pic("Coin", (-230, 290), (100, 100), WHITE, "coin"),
-            # Tall enough for a reward level's three lines (money/target, a gap, the reward).
-            label("txt_levelCoin", "$0", 72, (40, 220), (700, 300), INK, bold=True),
+            pic("Coin", (-230, 320), (100, 100), WHITE, "coin"),
+            # Tall enough for a reward level's three lines (money/target, a gap, the reward), which
+            # start where an ordinary level's one line stands, beside the coin.
+            label("txt_levelCoin", "$0", 72, (40, 220), (700, 300), INK, "UpperCenter", bold=True),
             pic("MultipleImg", (0, 140), (280, 140), WHITE, "multiple_x2"),
             node("Stats", [rect((0, -10), (800, 300))], [
                 *stat("txt_time", "Time", 40),
