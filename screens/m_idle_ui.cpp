@@ -2,6 +2,7 @@
 
 #include "game/audio/m_audio_manager.hpp"
 #include "game/data/m_player_data.hpp"
+#include "game/manager/m_scene_manager.hpp"
 #include "platform/core/object.hpp"
 #include "platform/core/tween_object.hpp"
 #include "platform/ui/controls.hpp"
@@ -46,12 +47,30 @@ void M_IdleUI::initSettins() {
 }
 
 void M_IdleUI::OnShown() {
+    if (Btn_Task) {
+        screens::stopTweens(&Btn_Task->object());
+        Btn_Task->object().localScale(platform::Vec3(1.f));
+        // A goal met or a reward waiting only shows inside the panel: the button calls the player.
+        if (TaskWaiting()) screens::pulse(Btn_Task->object(), 1.15f, 0.5f);
+    }
     if (!Btn_Shop) return;
     Btn_Shop->object().localScale(platform::Vec3(1.f));
     screens::pulse(Btn_Shop->object(), 1.1f, 1.f);
 }
 
+bool M_IdleUI::TaskWaiting() {
+    const auto& d = screens::data();
+    if (d.TaskCanGetMoney) return true;
+    M_SceneManager* m = screens::manager();
+    const game::M_TaskItem* task = m ? m->GetCurrentTask() : nullptr;
+    return task && task->targetCount > 0 && d.TaskDoingCount >= task->targetCount;
+}
+
 void M_IdleUI::OnHidden() {
+    if (Btn_Task) {
+        screens::stopTweens(&Btn_Task->object());
+        Btn_Task->object().localScale(platform::Vec3(1.f));
+    }
     if (Btn_Shop) screens::stopTweens(&Btn_Shop->object());
     if (settingsOpen) OnSettingsClick();
 }

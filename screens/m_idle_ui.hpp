@@ -28,6 +28,8 @@ public:
     void OnVibrateClick();
     void OnShopClick();
     void OnTaskClick();
+    // A met goal or a claim waits in the task panel.
+    bool TaskWaiting();
 
 protected:
     void OnFirstStart() override;

@@ -223,12 +223,26 @@ TEST_F(IdleGuide, FoldingInMidBounceLeavesTheSwitchesFoldedAndOutOfReach) {
     EXPECT_NE(data().openVoice, voiceBefore);
 }
 
-TEST_F(IdleGuide, TasksButtonOpensTheTaskPanel) {
+TEST_F(IdleGuide, TasksButtonOpensTheTaskPanelAndCallsWhenAGoalIsMet) {
     boot();
     loadingGone();
+    Object& button = root().idleUI->Btn_Task->object();
+    step(0.25f);
+    EXPECT_FLOAT_EQ(button.localScale().x, 1.f) << "nothing to see: the button stands still";
     ASSERT_TRUE(tap(root().idleUI->Btn_Task));
     frames(1);
     EXPECT_TRUE(M_UI::IsShown(root().taskUI));
+
+    // A goal met since: back on the home screen the button pulses.
+    M_UI::Show(root().taskUI, false);
+    const game::M_TaskItem* task = manager().GetCurrentTask();
+    ASSERT_NE(task, nullptr);
+    manager().GameState(GAMESTATE::PLAY);
+    step(0.2f);
+    data().TaskDoingCount = task->targetCount;
+    manager().GameState(GAMESTATE::IDLE);
+    step(0.25f);
+    EXPECT_GT(button.localScale().x, 1.01f);
 }
 
 TEST_F(IdleGuide, ShopButtonOpensTheShopWithTheCoinCounter) {
