@@ -86,6 +86,34 @@ TEST_F(IdleGuide, LevelPathShowsComingPassedAndKeyLevelsAroundTheCurrentOne) {
         << "passed levels to the left, coming ones to the right";
 }
 
+// Four and five digits shrink to stay inside their nodes; short numbers keep the full size.
+TEST_F(IdleGuide, LongLevelNumbersShrinkToTheirNodes) {
+    boot();
+    M_GuideUI* guide = root().guideUI;
+    auto sizes = [&] {
+        std::vector<int> out;
+        for (Object* node : guide->KeyLevelInfo->children())
+            out.push_back(node->findChild("LevelNum")->getComponent<Text>()->fontSize());
+        return out;
+    };
+    data().level = 200; // every node three digits
+    guide->RefreshLevelPath();
+    const std::vector<int> short3 = sizes();
+    data().level = 2000; // four
+    guide->RefreshLevelPath();
+    const std::vector<int> long4 = sizes();
+    data().level = 20000; // five
+    guide->RefreshLevelPath();
+    const std::vector<int> long5 = sizes();
+    for (std::size_t i = 0; i < short3.size(); ++i) {
+        EXPECT_LT(long4[i], short3[i]);
+        EXPECT_LT(long5[i], long4[i]);
+        // Bold digits are about 0.62 of the size wide: the number fits the node's width.
+        const float node = RectTransform::of(*guide->KeyLevelInfo->child(int(i))).sizeDelta().x;
+        EXPECT_LE(0.62f * float(long5[i]) * 5.f, node);
+    }
+}
+
 TEST_F(IdleGuide, KeysShowAsManyAsHeld) {
     for (int keys : {0, 2, 3}) {
         SCOPED_TRACE(keys);
