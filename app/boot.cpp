@@ -14,6 +14,7 @@
 #include "reward_sdk/gift/reward_gift_sdk.hpp"
 #include "reward_sdk/gift/reward_sdk_boot.hpp"
 #include "screens/app_info.hpp"
+#include "screens/m_task_ui.hpp"
 #include "services/m_sdk.hpp"
 #include "services/money_ui_bridge.hpp"
 
@@ -103,7 +104,8 @@ void startGame(App& app) {
     RewardGiftSDK::Hooks().eventLog = [](const std::string& event, const std::string& key, const std::string& value) {
         M_SDK::EventLog(event, key, value);
     };
-    Tarnvale::Sdk::Gift::RewardSdkBoot::Start(*app.engine, app.settings);
+    // The task panel's reward form depends on the configuration that arrives here.
+    Tarnvale::Sdk::Gift::RewardSdkBoot::Start(*app.engine, app.settings, [] { M_TaskUI::OnRewardSdkReady(); });
     services::SetMoneyUIForwarder([](bool show) {
         if (auto* sdk = RewardGiftSDK::Ins()) sdk->ShowMoneyUI(show);
     });

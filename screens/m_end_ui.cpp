@@ -132,6 +132,11 @@ void M_EndUI::OnShown() {
 
     screens::setActive(child(btn_No, "BG"), true);
     screens::setActive(child(btn_No, "Text"), false);
+    screens::setText(txt_title, won ? "Level Complete" : "Level Failed");
+    // A reward level counts money, not fruit: rows of zeros or of the last level's numbers would
+    // only mislead.
+    screens::setActive(Stats, !reward);
+    screens::setActive(LevelCoinIcon, !reward);
 
     if (!reward) {
         if (Btn_Contrnue) {
@@ -167,6 +172,11 @@ void M_EndUI::OnShown() {
     if (BG) {
         platform::Object& panel = BG->object();
         screens::stopTweens(&panel);
+        // Where the layout puts the panel is where a failure's drop ends.
+        if (!panelPlaced_) {
+            panelPlaced_ = true;
+            panelY_ = panel.localPosition().y;
+        }
         if (won) {
             BG->sprite(winnerBG);
             panel.localScale(platform::Vec3(5.f));
@@ -177,7 +187,7 @@ void M_EndUI::OnShown() {
             platform::Vec3 p = panel.localPosition();
             p.y = 900.f;
             panel.localPosition(p);
-            p.y = 217.f;
+            p.y = panelY_;
             platform::tw::localMove(panel, p, 0.5f).ease(platform::Ease::OutBounce);
         }
     }

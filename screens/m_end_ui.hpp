@@ -16,6 +16,7 @@ namespace platform {
 class Button;
 class CanvasGroup;
 class Image;
+class Object;
 class Text;
 } // namespace platform
 
@@ -43,6 +44,11 @@ public:
     std::array<SpritePtr, 4> Img_Multiples{}; // x2, x4, x6, x8
     MULTIPLE Multiple = MULTIPLE::Multiple2;
     SpritePtr CoinIcon;
+    // The layout's own parts: the panel's title, the ordinary level's rows of numbers and the coin
+    // beside its coin count, which a reward level has no use for.
+    platform::Text* txt_title = nullptr;
+    platform::Object* Stats = nullptr;
+    platform::Object* LevelCoinIcon = nullptr;
 
     void Continue();
     void ADComplete(const std::string& from);
@@ -76,4 +82,6 @@ private:
     bool rewardLevel() const;
     bool listening_ = false;
     std::uint64_t noTimer_ = 0;
+    bool panelPlaced_ = false;
+    float panelY_ = 0.f;
 };

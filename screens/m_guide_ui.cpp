@@ -11,6 +11,7 @@
 #include "platform/ui/controls.hpp"
 #include "platform/ui/event_trigger.hpp"
 #include "platform/ui/graphics.hpp"
+#include "platform/ui/rect_transform.hpp"
 #include "platform/ui/ui_tweens.hpp"
 #include "screens/m_skip_ui.hpp"
 #include "screens/m_ui.hpp"
@@ -87,13 +88,21 @@ platform::Text* textOf(platform::Object* o) {
     return o ? o->getComponentInChildren<platform::Text>(true) : nullptr;
 }
 
+// Up to three digits at the node's full size; longer numbers shrink so they stay inside it.
+void fitLevelNumber(platform::Text& t, platform::Object& node, int number) {
+    const std::string digits = std::to_string(number);
+    const float width = platform::RectTransform::of(node).sizeDelta().x;
+    t.text(digits);
+    t.fontSize(int(width * 1.1f / float(std::max<std::size_t>(digits.size(), 3))));
+}
+
 // One node of the path: its picture, and the number or the key, whichever the level earns.
 void dressNode(platform::Object& node, const SpritePtr& icon, int number, const platform::Color& color) {
     if (auto* img = node.getComponent<platform::Image>()) img->sprite(icon);
     const bool keyLevel = number % M_SceneManager::KeyLevel == 0;
     if (platform::Object* num = node.findChild("LevelNum")) {
         if (auto* t = num->getComponent<platform::Text>()) {
-            t->text(std::to_string(number));
+            fitLevelNumber(*t, node, number);
             t->color(color);
         }
         num->setActive(!keyLevel);
@@ -123,7 +132,7 @@ void M_GuideUI::RefreshLevelPath() {
     const bool keyLevel = level % M_SceneManager::KeyLevel == 0;
     if (platform::Object* num = current->findChild("LevelNum")) {
         if (auto* t = num->getComponent<platform::Text>()) {
-            t->text(std::to_string(level));
+            fitLevelNumber(*t, *current, level);
             t->color(currentColor);
         }
         num->setActive(!keyLevel);

@@ -2,12 +2,14 @@
 
 #include "game/audio/m_audio_manager.hpp"
 #include "game/data/m_player_data.hpp"
+#include "game/manager/m_scene_manager.hpp"
 #include "platform/core/object.hpp"
 #include "platform/core/tween_object.hpp"
 #include "platform/ui/controls.hpp"
 #include "platform/ui/graphics.hpp"
 #include "platform/ui/ui_tweens.hpp"
 #include "screens/m_shop_ui.hpp"
+#include "screens/m_task_ui.hpp"
 #include "screens/m_ui.hpp"
 #include "screens/screen_util.hpp"
 #include "services/m_sdk.hpp"
@@ -24,6 +26,7 @@ void M_IdleUI::OnFirstStart() {
         // Folded in means out of reach as well as out of sight: a switch nobody can see must not
         // take a press.
         if (!settingsOpen) s->object().localScale(platform::Vec3(0.f));
+        s->interactable(settingsOpen);
     }
     if (!listening_) {
         listening_ = true;
@@ -31,6 +34,7 @@ void M_IdleUI::OnFirstStart() {
         if (Settings_Btn_Voice) Settings_Btn_Voice->onClick().add([this] { OnVoiceClick(); }, this);
         if (Settings_Btn_Vibrate) Settings_Btn_Vibrate->onClick().add([this] { OnVibrateClick(); }, this);
         if (Btn_Shop) Btn_Shop->onClick().add([this] { OnShopClick(); }, this);
+        if (Btn_Task) Btn_Task->onClick().add([this] { OnTaskClick(); }, this);
     }
     initSettins();
 }
@@ -43,12 +47,30 @@ void M_IdleUI::initSettins() {
 }
 
 void M_IdleUI::OnShown() {
+    if (Btn_Task) {
+        screens::stopTweens(&Btn_Task->object());
+        Btn_Task->object().localScale(platform::Vec3(1.f));
+        // A goal met or a reward waiting only shows inside the panel: the button calls the player.
+        if (TaskWaiting()) screens::pulse(Btn_Task->object(), 1.15f, 0.5f);
+    }
     if (!Btn_Shop) return;
     Btn_Shop->object().localScale(platform::Vec3(1.f));
     screens::pulse(Btn_Shop->object(), 1.1f, 1.f);
 }
 
+bool M_IdleUI::TaskWaiting() {
+    const auto& d = screens::data();
+    if (d.TaskCanGetMoney) return true;
+    M_SceneManager* m = screens::manager();
+    const game::M_TaskItem* task = m ? m->GetCurrentTask() : nullptr;
+    return task && task->targetCount > 0 && d.TaskDoingCount >= task->targetCount;
+}
+
 void M_IdleUI::OnHidden() {
+    if (Btn_Task) {
+        screens::stopTweens(&Btn_Task->object());
+        Btn_Task->object().localScale(platform::Vec3(1.f));
+    }
     if (Btn_Shop) screens::stopTweens(&Btn_Shop->object());
     if (settingsOpen) OnSettingsClick();
 }
@@ -61,6 +83,10 @@ void M_IdleUI::OnSettingsClick() {
         if (!s) continue;
         platform::Object& o = s->object();
         platform::Image* img = imageOf(s);
+        // Whatever the last tap started stops here: a fold-out bounce left running would carry a
+        // folded switch back to full size, unseen but still under the finger.
+        screens::stopTweens(&o);
+        s->interactable(!wasOpen);
         if (wasOpen) {
             platform::tw::scale(o, 1.2f, 0.2f);
             if (img) {
@@ -70,7 +96,6 @@ void M_IdleUI::OnSettingsClick() {
                 o.localScale(platform::Vec3(0.f));
             }
         } else {
-            screens::stopTweens(&o);
             if (img) img->color(platform::Color::white());
             o.localScale(platform::Vec3(0.f));
             platform::tw::scale(o, 1.f, 0.5f).ease(platform::Ease::OutBounce);
@@ -79,6 +104,7 @@ void M_IdleUI::OnSettingsClick() {
 }
 
 void M_IdleUI::OnVoiceClick() {
+    if (!settingsOpen) return;
     screens::playAudio(AUDIOTYPE::ButtonClick);
     auto& d = screens::data();
     d.openVoice = !d.openVoice;
@@ -87,6 +113,7 @@ void M_IdleUI::OnVoiceClick() {
 }
 
 void M_IdleUI::OnVibrateClick() {
+    if (!settingsOpen) return;
     screens::playAudio(AUDIOTYPE::ButtonClick);
     auto& d = screens::data();
     d.openVibrate = !d.openVibrate;
@@ -102,4 +129,9 @@ void M_IdleUI::OnShopClick() {
         screens::setActive(ui->Coin, true);
     }
     services::ShowMoneyUI(true);
+}
+
+void M_IdleUI::OnTaskClick() {
+    screens::playAudio(AUDIOTYPE::ButtonClick);
+    if (M_UI* ui = M_UI::ins) M_UI::Show(ui->taskUI, true);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The home controls between runs: a settings button that folds out a sound and a vibration switch,
-// and a pulsing shop button.
+// a pulsing shop button and the button that opens the task panel.
 #include "screens/screen_component.hpp"
 
 namespace platform {
@@ -13,6 +13,7 @@ public:
     platform::Button* Settings_Btn_Voice = nullptr;
     platform::Button* Settings_Btn_Vibrate = nullptr;
     platform::Button* Btn_Shop = nullptr;
+    platform::Button* Btn_Task = nullptr;
     SpritePtr Img_Voice_Open;
     SpritePtr Img_Voice_Close;
     SpritePtr Img_Vibrate_Open;
@@ -21,11 +22,14 @@ public:
 
     void initSettins();
 
-    // The four buttons' actions (what a press does).
+    // The buttons' actions (what a press does).
     void OnSettingsClick();
     void OnVoiceClick();
     void OnVibrateClick();
     void OnShopClick();
+    void OnTaskClick();
+    // A met goal or a claim waits in the task panel.
+    bool TaskWaiting();
 
 protected:
     void OnFirstStart() override;

@@ -35,7 +35,7 @@ used_sprites: set[str] = set()
 # Pictures stretched to many sizes are 9-slice pictures: their images are of type Sliced (the
 # borders are in Sprites/sprite_borders.json of the generated root). Keep in step with make_art.
 SLICED = {"panel", "panel_win", "panel_fail", "button_green", "button_orange", "button_gold", "button_grey",
-          "pill", "bar_back", "bar_fill", "finger_dot"}
+          "pill", "bar_back", "bar_fill", "finger_dot", "shop_cell", "shop_select"}
 
 
 def sprite(name: str) -> str:
@@ -154,22 +154,24 @@ def level_progress_ui():
 
 
 def coin():
-    return node("Coin", [rect((40, -60), (360, 110), (0, 1), pivot=(0, 1)), image(HUD, "pill")], [
-        pic("Icon", (-125, 0), (84, 84), WHITE, "coin"),
-        label("Text", "0", 60, (55, 0), (230, 100), align="MiddleLeft", bold=True),
+    # Wide enough for a seven-digit balance on one line.
+    return node("Coin", [rect((40, -60), (430, 110), (0, 1), pivot=(0, 1)), image(HUD, "pill")], [
+        pic("Icon", (-160, 0), (84, 84), WHITE, "coin"),
+        label("Text", "0", 60, (40, 0), (300, 100), align="MiddleLeft", bold=True),
     ])
 
 
 def money_pieces_ui():
-    return node("MoneyPiecesUI", [rect((110, -250), (150, 150), (0, 1)), {"type": "CanvasGroup"},
+    return node("MoneyPiecesUI", [rect((100, -235), (130, 130), (0, 1)), {"type": "CanvasGroup"},
                                   {"type": "M_MoneyPiecesUI", "icon": "icon",
                                    "imgs": [sprite(f"money_pieces_{i}") for i in range(5)], "moveDuration": 0.3}], [
-        pic("icon", (0, 0), (140, 140), WHITE, "money_pieces_0"),
+        pic("icon", (0, 0), (124, 124), WHITE, "money_pieces_0"),
     ])
 
 
 def gold_durian_ui():
-    return node("GoldDurianUI", [rect((110, -430), (160, 160), (0, 1)), image([1, 1, 1, 0], raycast=True),
+    # Below the level path, whose first node reaches this far left.
+    return node("GoldDurianUI", [rect((110, -620), (160, 160), (0, 1)), image([1, 1, 1, 0], raycast=True),
                                  {"type": "Button"}, {"type": "CanvasGroup"},
                                  {"type": "GoldDurianUI", "icon": "icon", "adIcon": "adIcon", "moveDuration": 0.3}], [
         pic("icon", (0, 0), (150, 150), WHITE, "gold_durian"),
@@ -179,7 +181,8 @@ def gold_durian_ui():
 
 def level_node(name, current=False):
     size = 150 if current else 120
-    kids = [label("LevelNum", str(name), 60 if current else 48, box=(size, size), color=INK, bold=True)]
+    # The number's box is wider than the node, so four digits stay on one line.
+    kids = [label("LevelNum", str(name), 56 if current else 44, box=(size + 80, size), color=INK, bold=True)]
     if current:
         kids.append(pic("Key", (0, 0), (110, 110), WHITE, "key", active=False, children=[
             label("Text", str(name), 40, (0, -70), (120, 60), color=INK, bold=True)]))
@@ -192,8 +195,8 @@ def guide_ui():
     return screen("GuideUI", {"type": "M_GuideUI", "Btn_Skip": "Btn_Skip", "Btn_Start": "Btn_Start",
                               "Scroll": "Hint/Scroll", "Tip": "Hint/Tip", "KeyLevelInfo": "KeyLevelInfo",
                               "Keys": "Keys", "nextIcon": sprite("node_next"), "currentIcon": sprite("node_current"),
-                              "passIcon": sprite("node_pass"), "nextColor": INK, "currentColor": ORANGE,
-                              "passColor": GREY}, [
+                              "passIcon": sprite("node_pass"), "nextColor": INK, "currentColor": WHITE,
+                              "passColor": WHITE}, [
         # The whole screen is the start area; everything else of the guide lies over it.
         node("Btn_Start", [stretch(), image([1, 1, 1, 0], raycast=True)]),
         # A groove the level nodes sit on, like beads on a string.
@@ -210,8 +213,9 @@ def guide_ui():
                 node("Sliding Area", [stretch()], [node("Handle", [stretch(), image(WHITE, "finger_dot")])]),
             ]),
             pic("Tip", (0, 40), (170, 170), WHITE, "finger"),
-            pic("CaptionBack", (0, 160), (640, 92), HUD, "pill"),
-            label("Caption", "Hold and drag to run", 52, (0, 160), (700, 80), bold=True),
+            # Narrow enough to clear the SHOP and TASKS buttons either side of it.
+            pic("CaptionBack", (0, 160), (560, 92), HUD, "pill"),
+            label("Caption", "Hold and drag to run", 46, (0, 160), (540, 80), bold=True),
         ]),
         button("Btn_Skip", (-170, 640), (240, 110), "SKIP", WHITE, "button_orange", anchor=(1, 0), font=48,
                children=[pic("AD", (100, 40), (50, 50), WHITE, "video_mark")], active=False),
@@ -221,7 +225,7 @@ def guide_ui():
 def idle_ui():
     return screen("IdleUI", {"type": "M_IdleUI", "Btn_Settings": "Btn_Settings",
                              "Settings_Btn_Voice": "Settings_Btn_Voice",
-                             "Settings_Btn_Vibrate": "Settings_Btn_Vibrate", "Btn_Shop": "Btn_Shop",
+                             "Settings_Btn_Vibrate": "Settings_Btn_Vibrate", "Btn_Shop": "Btn_Shop", "Btn_Task": "Btn_Task",
                              "Img_Voice_Open": sprite("voice_on"), "Img_Voice_Close": sprite("voice_off"),
                              "Img_Vibrate_Open": sprite("vibrate_on"), "Img_Vibrate_Close": sprite("vibrate_off")}, [
         button("Btn_Settings", (-100, -100), (120, 120), None, WHITE, "settings", anchor=(1, 1)),
@@ -230,6 +234,8 @@ def idle_ui():
         # The shop picture leaves its lower band for the caption.
         button("Btn_Shop", (150, 420), (200, 200), None, WHITE, "shop", anchor=(0, 0),
                children=[label("Text", "SHOP", 44, (0, -64), (180, 60), bold=True)]),
+        button("Btn_Task", (-150, 420), (200, 200), None, WHITE, "tasks", anchor=(1, 0),
+               children=[label("Text", "TASKS", 44, (0, -118), (200, 60), bold=True)]),
     ], active=True)
 
 
@@ -237,28 +243,37 @@ def end_ui():
     stat = lambda name, caption, y: [label(f"{name}Label", caption, 44, (-180, y), (360, 70), INK, "MiddleLeft"),
                                      label(name, "0", 48, (200, y), (300, 70), INK, "MiddleRight", bold=True)]
     return screen("EndUI", {"type": "M_EndUI", "btn_No": "BG/btn_No", "Btn_Contrnue": "BG/Btn_Contrnue",
-                            "txt_levelCoin": "BG/txt_levelCoin", "txt_time": "BG/txt_time",
-                            "txt_cutCount": "BG/txt_cutCount", "txt_cutCountRampage": "BG/txt_cutCountRampage",
+                            "txt_levelCoin": "BG/txt_levelCoin", "txt_time": "BG/Stats/txt_time",
+                            "txt_cutCount": "BG/Stats/txt_cutCount",
+                            "txt_cutCountRampage": "BG/Stats/txt_cutCountRampage",
                             "BG": "BG", "MultipleImg": "BG/MultipleImg", "winnerBG": sprite("panel_win"),
                             "failBG": sprite("panel_fail"),
                             "Img_Multiples": [sprite(f"multiple_x{k}") for k in (2, 4, 6, 8)],
-                            "CoinIcon": sprite("coin")}, [
+                            "CoinIcon": sprite("coin"), "txt_title": "BG/txt_title", "Stats": "BG/Stats",
+                            "LevelCoinIcon": "BG/Coin"}, [
         dim(),
-        # Short enough to clear the coin counter above it once it has come down to y 217.
-        node("BG", [rect((0, 217), (920, 1100)), image(WHITE, "panel_win")], [
-            pic("Coin", (-230, 400), (100, 100), WHITE, "coin"),
-            label("txt_levelCoin", "$0", 80, (40, 390), (700, 260), INK, bold=True),
-            pic("MultipleImg", (0, 180), (280, 140), WHITE, "multiple_x2"),
-            *stat("txt_time", "Time", 40),
-            *stat("txt_cutCount", "Fruit cut", -40),
-            *stat("txt_cutCountRampage", "Rampage cuts", -120),
-            button("Btn_Contrnue", (0, -300), (600, 160), "continue", WHITE, "button_green", font=60,
+        # Low and short enough to clear the coin counter and the money-piece badge above it.
+        node("BG", [rect((0, 130), (920, 1040)), image(WHITE, "panel_win")], [
+            label("txt_title", "Level Complete", 72, (0, 425), (760, 110), INK, bold=True),
+            pic("Coin", (-230, 320), (100, 100), WHITE, "coin"),
+            # Tall enough for a reward level's three lines (money/target, a gap, the reward), which
+            # start where an ordinary level's one line stands, beside the coin.
+            label("txt_levelCoin", "$0", 72, (40, 220), (700, 300), INK, "UpperCenter", bold=True),
+            pic("MultipleImg", (0, 140), (280, 140), WHITE, "multiple_x2"),
+            node("Stats", [rect((0, -10), (800, 300))], [
+                *stat("txt_time", "Time", 40),
+                *stat("txt_cutCount", "Fruit cut", -40),
+                *stat("txt_cutCountRampage", "Rampage cuts", -120),
+            ]),
+            button("Btn_Contrnue", (0, -280), (600, 160), "continue", WHITE, "button_green", font=60,
                    children=[pic("AD", (-240, 0), (70, 70), WHITE, "video_mark")]),
-            node("btn_No", [rect((0, -470), (380, 100)), image([1, 1, 1, 0], raycast=True), {"type": "Button"},
+            node("btn_No", [rect((0, -430), (380, 100)), image([1, 1, 1, 0], raycast=True), {"type": "Button"},
                             {"type": "CanvasGroup"}], [
                 node("BG", [stretch(), image(WHITE, "button_grey")], [
                     label("Caption", "No, thanks", 44, box=(360, 90), bold=True)]),
-                label("Text", "OK", 56, box=(360, 90), color=INK, bold=True, active=False),
+                # A reward level's confirmation: a button of its own, not bare text.
+                node("Text", [stretch(), image(WHITE, "button_green")], [
+                    label("Label", "OK", 56, box=(360, 90), bold=True)], active=False),
             ]),
         ]),
     ])
@@ -316,13 +331,58 @@ def task_ui():
     ])
 
 
-def shop_ui():
-    return screen("ShopUI", {"type": "M_ShopUI", "btn_Close": "Panel/btn_Close"}, [
-        dim(),
-        node("Panel", [rect((0, 0), (954, 1500)), image(WHITE, "panel")], [
-            label("Title", "SHOP", 80, (0, 640), (800, 120), INK, bold=True),
-            button("btn_Close", (410, 680), (100, 100), None, WHITE, "button_close"),
+SHOP_COLUMNS, SHOP_ROWS = 3, 3
+
+
+def shop_cell(i):
+    x, y = (i % SHOP_COLUMNS - 1) * 290, (SHOP_ROWS // 2 - i // SHOP_COLUMNS) * 320
+    return node(f"Cell{i}", [rect((x, y), (270, 300)), image(WHITE, "shop_cell", raycast=True), {"type": "Button"},
+                             {"type": "M_ShopItemCellUI", "icon": "icon", "select": "select", "have": "have",
+                              "coin": "coin"}], [
+        pic("icon", (0, 28), (210, 210), WHITE, "skin"),
+        # The price tag; its text is the price.
+        pic("coin", (0, -108), (230, 72), INK, "pill", children=[
+            pic("Coin", (-78, 0), (56, 56), WHITE, "coin"),
+            label("Text", "$0", 44, (24, 0), (160, 64), bold=True),
         ]),
+        pic("have", (96, 112), (64, 64), WHITE, "task_point_done", active=False),
+        pic("select", (0, 0), (292, 322), WHITE, "shop_select", active=False),
+    ])
+
+
+def shop_page():
+    # One page of the shop, copied as many times as the table needs.
+    return node("ShopPage", [rect((0, 0), (900, 960)), {"type": "M_ShopItemUI"}],
+                [shop_cell(i) for i in range(SHOP_COLUMNS * SHOP_ROWS)])
+
+
+def page_button(name, pos, flip):
+    icon = pic("Icon", (0, 0), (120, 120), WHITE, "arrow")
+    if flip:
+        icon["rotation"] = [0, 0, 180]
+    return node(name, [rect(pos, (130, 130)), image([1, 1, 1, 0], raycast=True), {"type": "Button"}], [icon])
+
+
+def shop_ui():
+    return screen("ShopUI", {"type": "M_ShopUI", "BG": "BG", "shopItemPre": "Scenes/UI/ShopPage",
+                             "shopItemParent": "BG/Content/Pages", "Mask": "Mask", "tips": "BG/Content/Tips/tips",
+                             "btn_Close": "BG/Content/btn_Close", "btn_Prev": "BG/Content/btn_Prev",
+                             "btn_Next": "BG/Content/btn_Next", "txt_Page": "BG/Content/txt_Page",
+                             "Content": "BG/Content"}, [
+        # The dimmed background: a tap on it closes the shop.
+        node("Mask", [stretch(), image(DIM, raycast=True), {"type": "Button", "transition": "None"}]),
+        # Low enough to leave the balance badges above it in view.
+        node("BG", [rect((0, -80), (954, 1440)), image(WHITE, "panel", raycast=True)], [node("Content", [
+            rect((0, 0), (954, 1440))], [
+            label("Title", "SHOP", 80, (0, 600), (800, 120), INK, bold=True),
+            button("btn_Close", (410, 640), (100, 100), None, WHITE, "button_close"),
+            node("Pages", [rect((0, 40), (900, 960))]),
+            node("Tips", [rect((0, -480), (860, 90))], [
+                label("tips", "", 56, box=(860, 90), color=RED, bold=True, active=False)]),
+            page_button("btn_Prev", (-300, -590), True),
+            label("txt_Page", "", 52, (0, -590), (240, 90), INK, bold=True),
+            page_button("btn_Next", (300, -590), False),
+        ])]),
     ])
 
 
@@ -493,10 +553,10 @@ def loading_ui():
 
 def ui_root():
     # Later siblings draw on top. The end screen comes with the coin counter and the money-piece
-    # badge, so both stand over it (and over the home screen), under the dialogs.
+    # badge, so both stand over it (and over the home screen and the shop), under the dialogs.
     screens = [("PlayUI", "playUI"), ("LevelProgressUI", "levelProgressUI"), ("GuideUI", "guideUI"),
-               ("IdleUI", "idleUI"), ("GoldDurianUI", "goldDurianUI"),
-               ("EndUI", "endUI"), ("MoneyPiecesUI", "moneyPiecesUI"), ("ReviveUI", "reviveUI"), ("TaskUI", "taskUI"), ("ShopUI", "shopUI"),
+               ("IdleUI", "idleUI"), ("GoldDurianUI", "goldDurianUI"), ("ShopUI", "shopUI"),
+               ("EndUI", "endUI"), ("MoneyPiecesUI", "moneyPiecesUI"), ("ReviveUI", "reviveUI"), ("TaskUI", "taskUI"),
                ("SkipUI", "skipUI"), ("PrizeDrawUI", "prizeDrawUI"), ("FreeSkinUI", "freeSkinUI"),
                ("GoldDurianGameUI", "goldDurianGameUI"), ("AppraiseUI", "appraiseUI"),
                ("RewardTipsUI", "rewardTipsUI"), ("TipsUI", "tipsUI"), ("LoadingUI", "loadingUI")]
@@ -516,7 +576,7 @@ def outputs():
     files = {
         "PlayUI": play_ui(), "LevelProgressUI": level_progress_ui(), "GuideUI": guide_ui(), "IdleUI": idle_ui(),
         "Coin": coin(), "MoneyPiecesUI": money_pieces_ui(), "GoldDurianUI": gold_durian_ui(), "EndUI": end_ui(),
-        "ReviveUI": revive_ui(), "TaskUI": task_ui(), "ShopUI": shop_ui(), "SkipUI": skip_ui(),
+        "ReviveUI": revive_ui(), "TaskUI": task_ui(), "ShopUI": shop_ui(), "ShopPage": shop_page(), "SkipUI": skip_ui(),
         "PrizeDrawUI": prize_draw_ui(), "FreeSkinUI": free_skin_ui(), "GoldDurianGameUI": gold_durian_game_ui(),
         "AppraiseUI": appraise_ui(), "RewardTipsUI": reward_tips_ui(), "TipsUI": tips_ui(),
         "LoadingUI": loading_ui(),

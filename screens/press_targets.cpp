@@ -80,6 +80,10 @@ std::vector<std::pair<std::string, PressFinder>> pressTargets() {
         {"M_TaskUI.btn_getMoney", field(&M_UI::taskUI, &M_TaskUI::btn_getMoney)},
         {"M_TaskUI.btn_Close", field(&M_UI::taskUI, &M_TaskUI::btn_Close)},
         {"M_ShopUI.btn_Close", field(&M_UI::shopUI, &M_ShopUI::btn_Close)},
+        {"M_ShopUI.Mask", field(&M_UI::shopUI, &M_ShopUI::Mask)},
+        {"M_ShopUI.btn_Prev", field(&M_UI::shopUI, &M_ShopUI::btn_Prev)},
+        {"M_ShopUI.btn_Next", field(&M_UI::shopUI, &M_ShopUI::btn_Next)},
+        {"M_IdleUI.Btn_Task", field(&M_UI::idleUI, &M_IdleUI::Btn_Task)},
         {"PrizeDrawUI.btn_draw", field(&M_UI::prizeDrawUI, &PrizeDrawUI::btn_draw)},
         {"PrizeDrawUI.btn_close", field(&M_UI::prizeDrawUI, &PrizeDrawUI::btn_close)},
         {"FreeSkinUI.btn_get", field(&M_UI::freeSkinUI, &FreeSkinUI::btn_get)},
@@ -102,6 +106,48 @@ std::vector<std::pair<std::string, PressFinder>> pressTargets() {
     for (std::size_t i = 0; i < kMostBoxes; ++i)
         t.emplace_back("PrizeDrawUI.gride[" + std::to_string(i) + "]", drawBox(i));
     return t;
+}
+
+namespace {
+
+// "Class.list[key]" split into "Class.list" and "key"; false when the name has no brackets.
+bool splitListed(std::string_view name, std::string_view& list, std::string_view& key) {
+    const auto open = name.find('[');
+    if (open == std::string_view::npos || name.size() < open + 2 || name.back() != ']') return false;
+    list = name.substr(0, open);
+    key = name.substr(open + 1, name.size() - open - 2);
+    return true;
+}
+
+bool asIndex(std::string_view key, std::size_t& out) {
+    if (key.empty()) return false;
+    std::size_t v = 0;
+    for (const char c : key) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + std::size_t(c - '0');
+    }
+    out = v;
+    return true;
+}
+
+} // namespace
+
+platform::Object* listedPressTarget(std::string_view name, bool* known) {
+    std::string_view list, key;
+    if (known) *known = false;
+    if (!splitListed(name, list, key)) return nullptr;
+    if (list == "M_ShopUI.cells") {
+        if (known) *known = true;
+        M_ShopUI* shop = M_UI::ins ? M_UI::ins->shopUI : nullptr;
+        if (!shop) return nullptr;
+        const auto cells = shop->cells();
+        std::size_t index = 0;
+        if (asIndex(key, index)) return index < cells.size() ? &cells[index]->object() : nullptr;
+        for (M_ShopItemCellUI* c : cells)
+            if (c->data.skin == key) return &c->object();
+        return nullptr;
+    }
+    return nullptr;
 }
 
 } // namespace screens

@@ -1,5 +1,5 @@
 #pragma once
-// Places the children of a container in a row by their sibling order, centred on the container,
+// Places the shown children of a container in a row by their sibling order, centred on the container,
 // so moving a child in the order moves it on the screen (the guide's level path does that).
 #include "platform/core/component.hpp"
 

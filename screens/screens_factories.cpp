@@ -227,6 +227,7 @@ void registerScreenComponents(platform::ComponentRegistry& registry) {
         r.component("Settings_Btn_Voice", c.Settings_Btn_Voice, kButton);
         r.component("Settings_Btn_Vibrate", c.Settings_Btn_Vibrate, kButton);
         r.component("Btn_Shop", c.Btn_Shop, kButton);
+        r.component("Btn_Task", c.Btn_Task, kButton);
         r.sprite("Img_Voice_Open", c.Img_Voice_Open);
         r.sprite("Img_Voice_Close", c.Img_Voice_Close);
         r.sprite("Img_Vibrate_Open", c.Img_Vibrate_Open);
@@ -259,6 +260,9 @@ void registerScreenComponents(platform::ComponentRegistry& registry) {
         r.sprite("failBG", c.failBG);
         r.sprites("Img_Multiples", c.Img_Multiples);
         r.sprite("CoinIcon", c.CoinIcon);
+        r.component("txt_title", c.txt_title, kText);
+        r.object("Stats", c.Stats);
+        r.object("LevelCoinIcon", c.LevelCoinIcon);
     });
     add<M_AppraiseUI>(registry, "M_AppraiseUI", [](M_AppraiseUI& c, Reader& r) {
         r.component("Btn_Go", c.Btn_Go, kButton);
@@ -340,7 +344,25 @@ void registerScreenComponents(platform::ComponentRegistry& registry) {
         else if (d == "BottomToTop") c.direction = RowLayout::Direction::BottomToTop;
         else r.refuse("direction", "is not LeftToRight, RightToLeft, TopToBottom or BottomToTop");
     });
-    add<M_ShopUI>(registry, "M_ShopUI", [](M_ShopUI& c, Reader& r) { r.component("btn_Close", c.btn_Close, kButton); });
+    add<M_ShopUI>(registry, "M_ShopUI", [](M_ShopUI& c, Reader& r) {
+        r.component("BG", c.BG, kImage);
+        c.shopItemPre = r.text("shopItemPre", "");
+        r.object("shopItemParent", c.shopItemParent);
+        r.component("Mask", c.Mask, kButton);
+        r.component("tips", c.tips, kText);
+        r.component("btn_Close", c.btn_Close, kButton);
+        r.component("btn_Prev", c.btn_Prev, kButton);
+        r.component("btn_Next", c.btn_Next, kButton);
+        r.component("txt_Page", c.txt_Page, kText);
+        r.object("Content", c.Content);
+    });
+    add<M_ShopItemUI>(registry, "M_ShopItemUI", [](M_ShopItemUI&, Reader&) {});
+    add<M_ShopItemCellUI>(registry, "M_ShopItemCellUI", [](M_ShopItemCellUI& c, Reader& r) {
+        r.component("icon", c.icon, kImage);
+        r.component("select", c.select, kImage);
+        r.component("have", c.have, kImage);
+        r.component("coin", c.coin, kImage);
+    });
 }
 
 void registerScreensComponents(platform::ComponentRegistry& registry) { registerScreenComponents(registry); }

@@ -10,6 +10,7 @@
 #include "platform/ui/controls.hpp"
 #include "platform/ui/rect_transform.hpp"
 #include "platform/ui/ui_system.hpp"
+#include "screens/press_targets.hpp"
 
 namespace autoplay {
 
@@ -34,7 +35,8 @@ bool within(const platform::Object* hit, const platform::Object* target) {
 
 platform::Object* findPressTarget(std::string_view name) {
     auto it = table().find(name);
-    return it == table().end() ? nullptr : it->second();
+    if (it == table().end()) return screens::listedPressTarget(name);
+    return it->second();
 }
 
 std::vector<std::string> pressTargetNames() {
@@ -43,7 +45,12 @@ std::vector<std::string> pressTargetNames() {
     return out;
 }
 
-bool knownPressTarget(std::string_view name) { return table().find(name) != table().end(); }
+bool knownPressTarget(std::string_view name) {
+    if (table().find(name) != table().end()) return true;
+    bool known = false;
+    screens::listedPressTarget(name, &known);
+    return known;
+}
 
 bool pressable(const platform::Object* target) {
     if (!target || target->destroyed() || !target->activeInHierarchy()) return false;

@@ -14,6 +14,7 @@
 #include "app/autoplay/ui_targets.hpp"
 #include "app/script/screen_states.hpp"
 #include "game/data/m_player_data.hpp"
+#include "game/data/task_type.hpp"
 #include "game/manager/m_scene_manager.hpp"
 #include "game/manager/manager_views.hpp"
 #include "game/player/m_player_controller.hpp"
@@ -22,7 +23,11 @@
 #include "platform/outside/ad_network.hpp"
 #include "platform/outside/social_login.hpp"
 #include "platform/storage/preference_store.hpp"
+#include "platform/ui/graphics.hpp"
 #include "platform/ui/ui_system.hpp"
+#include "screens/m_shop_ui.hpp"
+#include "screens/m_task_ui.hpp"
+#include "screens/m_ui.hpp"
 
 namespace scenario {
 
@@ -191,6 +196,54 @@ constexpr ViewName kViews[] = {
 
 // A float as a JSON number rounded to 4 decimals, so dumps are stable to read and compare.
 double tidy(double v) { return std::round(v * 10000.0) / 10000.0; }
+
+std::string shownText(const platform::Text* t) { return t ? platform::Text::stripMarkup(t->text()) : std::string(); }
+
+// The shop as a player sees it: the page in view and every cell of this opening, by the index and
+// the name "press M_ShopUI.cells[...]" takes.
+json shopState() {
+    json shop = json::object();
+    M_ShopUI* s = M_UI::ins ? M_UI::ins->shopUI : nullptr;
+    shop["shown"] = s && s->isShown();
+    if (!s) return shop;
+    shop["page"] = s->page();
+    shop["pages"] = s->pages().size();
+    shop["tips"] = s->tips && s->tips->object().activeInHierarchy() && s->tips->alpha() > 0.f ? shownText(s->tips) : "";
+    json cells = json::array();
+    int index = 0;
+    for (const M_ShopItemCellUI* c : s->cells())
+        cells.push_back({{"index", index++},
+                         {"name", c->data.skin},
+                         {"id", c->data.id},
+                         {"coin", c->data.coin},
+                         {"taskReward", c->data.isAdReward},
+                         {"owned", c->isHave},
+                         {"selected", c->isSelect},
+                         {"inView", c->object().activeInHierarchy()}});
+    shop["cells"] = cells;
+    return shop;
+}
+
+// The task panel and the task record it shows.
+json taskState() {
+    const auto& d = game::M_PlayerData::getInstance();
+    json tasks = json::object();
+    M_TaskUI* t = M_UI::ins ? M_UI::ins->taskUI : nullptr;
+    tasks["shown"] = t && t->isShown();
+    tasks["index"] = d.TaskDoingIndex;
+    tasks["count"] = d.TaskDoingCount;
+    tasks["claimable"] = d.TaskCanGetMoney;
+    const game::M_TaskItem* task = nullptr;
+    if (M_SceneManager* m = mgr(); m && !m->configure.TaskItemConfigure.empty()) {
+        const auto& list = m->configure.TaskItemConfigure;
+        // Read without the wrap-around write GetCurrentTask makes: a dump changes nothing.
+        task = &list[std::size_t(d.TaskDoingIndex >= 0 && d.TaskDoingIndex < int(list.size()) ? d.TaskDoingIndex : 0)];
+    }
+    tasks["task"] = task ? std::string(game::taskTypeLabel(task->taskType)) : std::string();
+    tasks["target"] = task ? task->targetCount : 0;
+    tasks["title"] = t ? shownText(t->title) : std::string();
+    return tasks;
+}
 
 } // namespace
 
@@ -548,6 +601,8 @@ std::string ScenarioRunner::dump() const {
     d["screens"] = screens;
     const json meta = drawAndDurianState();
     for (auto it = meta.begin(); it != meta.end(); ++it) d[it.key()] = it.value();
+    d["shop"] = shopState();
+    d["tasks"] = taskState();
     return d.dump();
 }
 

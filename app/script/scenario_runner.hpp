@@ -6,12 +6,14 @@
 //   frames N            run N frames
 //   press Class.field   press the button (or touch target) held in that field of that screen;
 //                       "PrizeDrawUI.gride[N]" is the draw's N-th box
+//                       the shop's cells by "M_ShopUI.cells[INDEX]" or "M_ShopUI.cells[NAME]"
 //   drag DX S           drag a finger on the player's touch area by DX pixels over S seconds
 //   set Class.field V   set a field of M_PlayerData (and save) or of M_SceneManager
 //   show VIEW on|off    show or hide a view the game manager shows ("prizeDrawUI", "freeSkinUI")
 //   autoplay on|off     let the bot play, or stop it
 //   dump                print one JSON line: time, state, manager, save, player, roadLength,
-//                       obstacles, screens, prizeDraw, freeSkin, goldDurian
+//                       obstacles, screens, prizeDraw, freeSkin, goldDurian, shop (page, cells
+//                       owned/selected), tasks (index, count, claimable, title)
 //   screenshot PATH     write the current frame as a PNG file (in a window only)
 //   ad next complete|close|fail CODE|late-reward
 //                       what the ad network's next show does: play to the end and pay, be

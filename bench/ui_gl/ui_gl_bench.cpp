@@ -1,7 +1,7 @@
 // What the UI painter costs a frame on this machine's GL (llvmpipe here), drawing included
 // (each iteration ends with glFinish): a busy made-up HUD of about a hundred graphics over eight
 // sprite textures, the same with a counter whose text changes every frame, and the real game's
-// screens (home, run HUD, end screen) booted headless as orchard-run boots them.
+// screens (home, run HUD, end screen, shop, task panel) booted headless as orchard-run boots them.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -333,6 +333,15 @@ void BM_GameEndScreen(benchmark::State& state) {
                     "press M_ReviveUI.btn_No\nwait 2\n");
 }
 BENCHMARK(BM_GameEndScreen)->Unit(benchmark::kMicrosecond);
+void BM_GameShop(benchmark::State& state) {
+    drawGame(state, "set M_PlayerData.coin 123456\nwait 3.7\npress M_IdleUI.Btn_Shop\nwait 0.5\n");
+}
+BENCHMARK(BM_GameShop)->Unit(benchmark::kMicrosecond);
+void BM_GameTaskPanel(benchmark::State& state) {
+    drawGame(state, "set M_PlayerData.TaskDoingIndex 3\nset M_PlayerData.TaskDoingCount 2\nwait 3.7\n"
+                    "press M_IdleUI.Btn_Task\nwait 0.5\n");
+}
+BENCHMARK(BM_GameTaskPanel)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

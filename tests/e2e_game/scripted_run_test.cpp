@@ -160,4 +160,128 @@ TEST(ScriptedRun, ASecondRunOnTheSameDataDirectoryContinues) {
     EXPECT_EQ(d[0]["manager"]["fristPlayTime"], 0); // not the first launch any more
 }
 
+json cellNamed(const json& dump, const std::string& name) {
+    for (const auto& c : dump["shop"]["cells"])
+        if (c["name"] == name) return c;
+    return json();
+}
+
+TEST(ScriptedRun, ASkinBoughtWithExactlyItsPriceLeavesNoCoinsAndOneShortIsRefused) {
+    e2e::DataDir dir("shop");
+    e2e::Game g(dir);
+    ASSERT_TRUE(g.app);
+    Scripted s(g);
+    const auto d = s.run("wait 3.5\n"
+                         "set M_PlayerData.haveSkinId 0\n"
+                         "set M_PlayerData.selectSkinId 0\n"
+                         "set M_PlayerData.coin 800\n"
+                         "press M_IdleUI.Btn_Shop\n"
+                         "wait 0.4\n"
+                         "dump\n"
+                         "press M_ShopUI.cells[Skin_Knife03]\n"
+                         "frames 2\n"
+                         "dump\n"
+                         "press M_ShopUI.btn_Next\n"
+                         "frames 2\n"
+                         "press M_ShopUI.cells[11]\n"
+                         "frames 2\n"
+                         "dump\n"
+                         "press M_ShopUI.cells[10]\n"
+                         "frames 2\n"
+                         "dump\n"
+                         "press M_ShopUI.Mask\n"
+                         "wait 0.4\n"
+                         "dump\n");
+    ASSERT_EQ(d.size(), 5u);
+    EXPECT_TRUE(d[0]["shop"]["shown"].get<bool>());
+    EXPECT_EQ(d[0]["shop"]["pages"], 2);
+    EXPECT_EQ(d[0]["shop"]["cells"].size(), 12u);
+    const json bought = cellNamed(d[0], "Skin_Knife03");
+    ASSERT_FALSE(bought.is_null());
+    EXPECT_EQ(bought["coin"], 800);
+    EXPECT_FALSE(bought["owned"].get<bool>());
+    EXPECT_TRUE(cellNamed(d[0], "Skin_Knife01")["selected"].get<bool>());
+
+    EXPECT_EQ(d[1]["save"]["coin"], 0);
+    EXPECT_EQ(d[1]["save"]["selectSkinId"], bought["id"]);
+    EXPECT_EQ(d[1]["save"]["haveSkinId"], json::array({0, bought["id"]}));
+    EXPECT_TRUE(cellNamed(d[1], "Skin_Knife03")["selected"].get<bool>());
+    EXPECT_FALSE(cellNamed(d[1], "Skin_Knife01")["selected"].get<bool>());
+
+    EXPECT_EQ(d[2]["shop"]["page"], 1);
+    EXPECT_EQ(d[2]["shop"]["tips"], "money deficit");
+    EXPECT_EQ(d[2]["save"]["coin"], 0);
+    EXPECT_FALSE(d[2]["shop"]["cells"][11]["owned"].get<bool>());
+    // A task reward is won, never bought.
+    EXPECT_TRUE(d[3]["shop"]["cells"][10]["taskReward"].get<bool>());
+    EXPECT_EQ(d[3]["shop"]["tips"], "Task Rewards");
+
+    EXPECT_FALSE(d[4]["shop"]["shown"].get<bool>());
+    EXPECT_TRUE(d[4]["shop"]["cells"].empty());
+}
+
+TEST(ScriptedRun, ATaskCycleCountsPlayedLevelsAndEndsInAClaimOfFiveHundredCoins) {
+    e2e::DataDir dir("tasks");
+    e2e::Game g(dir);
+    ASSERT_TRUE(g.app);
+    Scripted s(g);
+    // The first goal (play twice) one level short; level 6 has a bomb in the middle lane early
+    // on, so a finger that never moves plays one level by losing it.
+    const auto d = s.run("set M_PlayerData.level 6\n"
+                         "set M_PlayerData.TaskDoingIndex 0\n"
+                         "set M_PlayerData.TaskDoingCount 1\n"
+                         "set M_PlayerData.coin 0\n"
+                         "wait 3.5\n"
+                         "press M_IdleUI.Btn_Task\n"
+                         "frames 2\n"
+                         "dump\n"
+                         "press M_TaskUI.btn_Close\n"
+                         "press M_GuideUI.Btn_Start\n"
+                         "wait 8\n"
+                         "press M_ReviveUI.btn_No\n"
+                         "wait 4\n"
+                         "press M_EndUI.btn_No\n"
+                         "frames 3\n"
+                         "press M_IdleUI.Btn_Task\n"
+                         "frames 2\n"
+                         "dump\n"
+                         // The next three goals met in turn, each seen by a refresh of the panel.
+                         "press M_TaskUI.btn_Close\n"
+                         "set M_PlayerData.TaskDoingCount 1\n"
+                         "press M_IdleUI.Btn_Task\n"
+                         "frames 2\n"
+                         "press M_TaskUI.btn_Close\n"
+                         "set M_PlayerData.TaskDoingCount 3\n"
+                         "press M_IdleUI.Btn_Task\n"
+                         "frames 2\n"
+                         "press M_TaskUI.btn_Close\n"
+                         "set M_PlayerData.TaskDoingCount 2\n"
+                         "press M_IdleUI.Btn_Task\n"
+                         "frames 2\n"
+                         "dump\n"
+                         "press M_TaskUI.btn_getMoney\n"
+                         "frames 3\n"
+                         "dump\n");
+    ASSERT_EQ(d.size(), 4u);
+    EXPECT_TRUE(d[0]["tasks"]["shown"].get<bool>());
+    EXPECT_EQ(d[0]["tasks"]["title"], "Play Times\r\n1/2");
+    EXPECT_FALSE(d[0]["tasks"]["claimable"].get<bool>());
+
+    EXPECT_EQ(d[1]["state"], "IDLE");
+    EXPECT_EQ(d[1]["tasks"]["index"], 1) << "the lost level was the second one played";
+    EXPECT_EQ(d[1]["tasks"]["count"], 0);
+    EXPECT_EQ(d[1]["tasks"]["title"], "Winner\r\n0/1");
+
+    EXPECT_EQ(d[2]["tasks"]["index"], 3);
+    EXPECT_TRUE(d[2]["tasks"]["claimable"].get<bool>());
+    EXPECT_EQ(d[2]["tasks"]["title"], "Get Rewards");
+
+    const int coinBefore = d[2]["save"]["coin"].get<int>();
+    EXPECT_EQ(d[3]["save"]["coin"], coinBefore + 500);
+    EXPECT_EQ(d[3]["tasks"]["index"], 4);
+    EXPECT_EQ(d[3]["tasks"]["count"], 0);
+    EXPECT_FALSE(d[3]["tasks"]["claimable"].get<bool>());
+    EXPECT_EQ(d[3]["tasks"]["title"], "Play Times\r\n0/4");
+}
+
 } // namespace

@@ -124,7 +124,10 @@ TEST(WindowTour, ScreenshotsShowTheGameAndTheStartGuide) {
     const fs::path out = ORCHARD_SCREENSHOT_DIR;
     fs::create_directories(out);
     const char* names[] = {"loading", "idle", "running", "revive", "end"};
+    // The meta-game screens opened from the home screen on the way.
+    const char* metaNames[] = {"shop_page1", "shop_page2", "tasks_counting", "tasks_claim"};
     for (const char* n : names) fs::remove(out / (std::string(n) + ".png"));
+    for (const char* n : metaNames) fs::remove(out / (std::string(n) + ".png"));
 
     // Level 6 has a bomb in the middle lane early on: a finger that never moves meets it.
     const fs::path script = out / "tour.txt";
@@ -133,6 +136,31 @@ TEST(WindowTour, ScreenshotsShowTheGameAndTheStartGuide) {
                              "screenshot " << (out / "loading.png").string() << "\n"
                              "wait 2.7\n"
                              "screenshot " << (out / "idle.png").string() << "\n"
+                             // A six-digit balance and a few skins owned, one of them worn.
+                             "set M_PlayerData.coin 123456\n"
+                             "set M_PlayerData.haveSkinId 0,1,4\n"
+                             "set M_PlayerData.selectSkinId 4\n"
+                             "press M_IdleUI.Btn_Shop\n"
+                             "wait 0.5\n"
+                             "screenshot " << (out / "shop_page1.png").string() << "\n"
+                             "press M_ShopUI.btn_Next\n"
+                             "wait 0.2\n"
+                             "screenshot " << (out / "shop_page2.png").string() << "\n"
+                             "press M_ShopUI.Mask\n"
+                             "wait 0.5\n"
+                             "set M_PlayerData.TaskDoingIndex 1\n"
+                             "set M_PlayerData.TaskDoingCount 0\n"
+                             "press M_IdleUI.Btn_Task\n"
+                             "wait 0.2\n"
+                             "screenshot " << (out / "tasks_counting.png").string() << "\n"
+                             "press M_TaskUI.btn_Close\n"
+                             "set M_PlayerData.TaskDoingIndex 3\n"
+                             "set M_PlayerData.TaskDoingCount 2\n"
+                             "press M_IdleUI.Btn_Task\n"
+                             "wait 0.3\n"
+                             "screenshot " << (out / "tasks_claim.png").string() << "\n"
+                             "press M_TaskUI.btn_Close\n"
+                             "wait 0.2\n"
                              "press M_GuideUI.Btn_Start\n"
                              "wait 1.5\n"
                              "screenshot " << (out / "running.png").string() << "\n"
@@ -160,6 +188,19 @@ TEST(WindowTour, ScreenshotsShowTheGameAndTheStartGuide) {
         for (std::size_t b = a + 1; b < shots.size(); ++b)
             EXPECT_GT(shots[a].meanDifference(shots[b], 0, 0, 540, 960), 3.0)
                 << names[a] << " and " << names[b] << " look the same";
+
+    std::vector<Picture> meta;
+    for (const char* n : metaNames) {
+        meta.push_back(Picture::load(out / (std::string(n) + ".png")));
+        const Picture& p = meta.back();
+        ASSERT_FALSE(p.px.empty()) << n << ".png was not written";
+        EXPECT_GT(p.brightness(0, 0, p.width, p.height).second, 12.0) << n << ".png looks blank";
+        EXPECT_GT(p.meanDifference(shots[1], 0, 0, 540, 960), 3.0) << n << " looks like the bare home screen";
+    }
+    // The two pages show different cells; the claim changes the panel's middle (title, points and
+    // the lit button).
+    EXPECT_GT(meta[0].meanDifference(meta[1], 40, 180, 500, 760), 3.0) << "the shop's two pages look the same";
+    EXPECT_GT(meta[2].meanDifference(meta[3], 60, 300, 480, 720), 3.0) << "a claimable task looks like a counting one";
 
     const Box hint = guideHint();
     ASSERT_FALSE(hint.empty()) << "the start guide's hint is not laid out";

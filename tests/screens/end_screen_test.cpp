@@ -186,7 +186,7 @@ TEST_F(EndScreen, RewardLevelTextsAndTheFixedRewardWithoutViceModuleData) {
     EXPECT_EQ(data().coin, coins + 500);
     EXPECT_FALSE(end->Btn_Contrnue->object().activeSelf());
     EXPECT_FALSE(end->btn_No->object().findChild("BG")->activeSelf());
-    EXPECT_EQ(end->btn_No->object().findChild("Text")->getComponent<Text>()->text(), "OK");
+    EXPECT_EQ(end->btn_No->object().findChild("Text")->getComponentInChildren<Text>(true)->text(), "OK");
     EXPECT_TRUE(root().rewardTipsUI->isShown());
     EXPECT_EQ(root().rewardTipsUI->title->text(), "+500");
     EXPECT_EQ(Tarnvale::Sdk::Gift::GiftCardDialog::lastViceModelId(), 1);
@@ -285,12 +285,13 @@ TEST_F(EndScreen, FailureContinuesWithoutAdvancingAndCountsThePlayedLevelForTheT
     const game::M_TaskItem* task = manager().GetCurrentTask();
     ASSERT_NE(task, nullptr);
     const int before = data().TaskDoingCount;
+    const float rest = root().endUI->BG->object().localPosition().y; // where the layout puts it
     reachEnd(GAMESTATE::FAIL, 30, false, 0.05f);
     EXPECT_EQ(end->Multiple, M::Multiple6);
     // The panel drops in from above on a failure.
-    EXPECT_GT(end->BG->object().localPosition().y, 217.f);
+    EXPECT_GT(end->BG->object().localPosition().y, rest + 1.f);
     step(0.5f);
-    EXPECT_NEAR(end->BG->object().localPosition().y, 217.f, 0.5f);
+    EXPECT_NEAR(end->BG->object().localPosition().y, rest, 0.5f);
     step(1.0f);
     const int coins = data().coin;
     ASSERT_TRUE(tap(end->btn_No));

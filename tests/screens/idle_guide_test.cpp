@@ -8,6 +8,7 @@
 #include "screens/m_idle_ui.hpp"
 #include "screens/m_shop_ui.hpp"
 #include "screens/m_skip_ui.hpp"
+#include "screens/m_task_ui.hpp"
 
 namespace screens_test {
 namespace {
@@ -85,6 +86,34 @@ TEST_F(IdleGuide, LevelPathShowsComingPassedAndKeyLevelsAroundTheCurrentOne) {
         << "passed levels to the left, coming ones to the right";
 }
 
+// Four and five digits shrink to stay inside their nodes; short numbers keep the full size.
+TEST_F(IdleGuide, LongLevelNumbersShrinkToTheirNodes) {
+    boot();
+    M_GuideUI* guide = root().guideUI;
+    auto sizes = [&] {
+        std::vector<int> out;
+        for (Object* node : guide->KeyLevelInfo->children())
+            out.push_back(node->findChild("LevelNum")->getComponent<Text>()->fontSize());
+        return out;
+    };
+    data().level = 200; // every node three digits
+    guide->RefreshLevelPath();
+    const std::vector<int> short3 = sizes();
+    data().level = 2000; // four
+    guide->RefreshLevelPath();
+    const std::vector<int> long4 = sizes();
+    data().level = 20000; // five
+    guide->RefreshLevelPath();
+    const std::vector<int> long5 = sizes();
+    for (std::size_t i = 0; i < short3.size(); ++i) {
+        EXPECT_LT(long4[i], short3[i]);
+        EXPECT_LT(long5[i], long4[i]);
+        // Bold digits are about 0.62 of the size wide: the number fits the node's width.
+        const float node = RectTransform::of(*guide->KeyLevelInfo->child(int(i))).sizeDelta().x;
+        EXPECT_LE(0.62f * float(long5[i]) * 5.f, node);
+    }
+}
+
 TEST_F(IdleGuide, KeysShowAsManyAsHeld) {
     for (int keys : {0, 2, 3}) {
         SCOPED_TRACE(keys);
@@ -93,8 +122,17 @@ TEST_F(IdleGuide, KeysShowAsManyAsHeld) {
         root().guideUI->RefreshKeys();
         Object* row = root().guideUI->Keys;
         int shown = 0;
-        for (Object* k : row->children()) shown += k->activeSelf();
+        float sumX = 0.f;
+        frames(1);
+        for (Object* k : row->children()) {
+            if (!k->activeSelf()) continue;
+            ++shown;
+            sumX += RectTransform::of(*k).anchoredPosition().x;
+        }
         EXPECT_EQ(shown, keys);
+        if (shown) {
+            EXPECT_NEAR(sumX / float(shown), 0.f, 0.01f) << "the keys shown stand centred under the path";
+        }
     }
 }
 
@@ -183,6 +221,58 @@ TEST_F(IdleGuide, SettingsFoldOutAndBackInAndTheSwitchesAreSaved) {
     EXPECT_FALSE(idle->settingsOpen);
 }
 
+// Two quick taps: the fold-in must stop the fold-out's bounce, or the switches come back to full
+// size unseen and take the next tap in that corner.
+TEST_F(IdleGuide, FoldingInMidBounceLeavesTheSwitchesFoldedAndOutOfReach) {
+    boot();
+    loadingGone();
+    M_IdleUI* idle = root().idleUI;
+    const bool voiceBefore = data().openVoice;
+    const bool vibrateBefore = data().openVibrate;
+    ASSERT_TRUE(tap(idle->Btn_Settings));
+    step(0.1f);
+    ASSERT_TRUE(tap(idle->Btn_Settings));
+    step(1.f);
+    EXPECT_FALSE(idle->settingsOpen);
+    for (Button* s : {idle->Settings_Btn_Voice, idle->Settings_Btn_Vibrate}) {
+        EXPECT_FLOAT_EQ(s->object().localScale().x, 0.f);
+        EXPECT_FALSE(s->interactable()) << "a switch out of sight takes no press";
+        s->click();
+        frames(1);
+    }
+    EXPECT_EQ(data().openVoice, voiceBefore);
+    EXPECT_EQ(data().openVibrate, vibrateBefore);
+    // Out again, they work.
+    ASSERT_TRUE(tap(idle->Btn_Settings));
+    step(0.6f);
+    EXPECT_FLOAT_EQ(idle->Settings_Btn_Voice->object().localScale().x, 1.f);
+    ASSERT_TRUE(tap(idle->Settings_Btn_Voice));
+    frames(1);
+    EXPECT_NE(data().openVoice, voiceBefore);
+}
+
+TEST_F(IdleGuide, TasksButtonOpensTheTaskPanelAndCallsWhenAGoalIsMet) {
+    boot();
+    loadingGone();
+    Object& button = root().idleUI->Btn_Task->object();
+    step(0.25f);
+    EXPECT_FLOAT_EQ(button.localScale().x, 1.f) << "nothing to see: the button stands still";
+    ASSERT_TRUE(tap(root().idleUI->Btn_Task));
+    frames(1);
+    EXPECT_TRUE(M_UI::IsShown(root().taskUI));
+
+    // A goal met since: back on the home screen the button pulses.
+    M_UI::Show(root().taskUI, false);
+    const game::M_TaskItem* task = manager().GetCurrentTask();
+    ASSERT_NE(task, nullptr);
+    manager().GameState(GAMESTATE::PLAY);
+    step(0.2f);
+    data().TaskDoingCount = task->targetCount;
+    manager().GameState(GAMESTATE::IDLE);
+    step(0.25f);
+    EXPECT_GT(button.localScale().x, 1.01f);
+}
+
 TEST_F(IdleGuide, ShopButtonOpensTheShopWithTheCoinCounter) {
     boot();
     loadingGone();
@@ -191,8 +281,9 @@ TEST_F(IdleGuide, ShopButtonOpensTheShopWithTheCoinCounter) {
     EXPECT_TRUE(M_UI::IsShown(root().shopUI));
     EXPECT_TRUE(root().Coin->activeInHierarchy());
     EXPECT_EQ(count("OpenShop"), 1);
+    step(0.35f); // the panel opens out
     ASSERT_TRUE(tap(root().shopUI->btn_Close));
-    frames(1);
+    step(0.35f); // the panel folds away first
     EXPECT_FALSE(M_UI::IsShown(root().shopUI));
 }
 

@@ -71,7 +71,8 @@ TEST_F(Layout, HomeScreenButtonsAreReachableByATapAndTheRunHudLetsTouchesThrough
     const Screen s = ui->screen();
     EXPECT_EQ(s.width, 540);
     EXPECT_EQ(s.height, 960);
-    for (Component* b : std::vector<Component*>{root().idleUI->Btn_Settings, root().idleUI->Btn_Shop}) {
+    for (Component* b :
+         std::vector<Component*>{root().idleUI->Btn_Settings, root().idleUI->Btn_Shop, root().idleUI->Btn_Task}) {
         const UiRect rect = RectTransform::of(b->object()).screenRect();
         EXPECT_GE(rect.x, 0.f);
         EXPECT_GE(rect.y, 0.f);
@@ -117,6 +118,55 @@ TEST_F(Layout, ARewardLevelFirstInTheRunStillHasARoadTexture) {
 TEST_F(Layout, EveryPressTargetNameFindsItsButtonOnTheLiveScreens) {
     boot();
     for (const auto& [name, find] : screens::pressTargets()) EXPECT_NE(find(), nullptr) << name;
+}
+
+bool overlap(const UiRect& a, const UiRect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+UiRect rectOf(Object& o) { return RectTransform::of(o).screenRect(); }
+
+// Pieces that share a screen keep clear of each other.
+TEST_F(Layout, NeighboursOnTheHomeAndEndScreensKeepClearOfEachOther) {
+    data().level = 1;
+    data().canShowGoldDurianIcon = true;
+    boot();
+    loadingGone();
+    M_GuideUI* guide = root().guideUI;
+    Object& durian = root().goldDurianUI->object();
+    durian.setActive(true);
+    frames(2);
+    for (Object* node : guide->KeyLevelInfo->children())
+        EXPECT_FALSE(overlap(rectOf(durian), rectOf(*node))) << "the gold durian icon covers level node " << node->name();
+    Object* caption = guide->object().find("Hint/CaptionBack");
+    ASSERT_NE(caption, nullptr);
+    for (Component* b : std::vector<Component*>{root().idleUI->Btn_Shop, root().idleUI->Btn_Task})
+        EXPECT_FALSE(overlap(rectOf(*caption), rectOf(b->object()))) << "the guide's caption runs under " << b->object().name();
+
+    // The shop's balance stands over the shop's dimmed background, not under it.
+    ASSERT_TRUE(tap(root().idleUI->Btn_Shop));
+    step(0.4f);
+    int coinAt = -1, maskAt = -1, i = 0;
+    for (const auto& item : ui->drawList()) {
+        if (&item.graphic->object() == root().Coin) coinAt = i;
+        if (&item.graphic->object() == &root().shopUI->Mask->object()) maskAt = i;
+        ++i;
+    }
+    ASSERT_GE(coinAt, 0);
+    ASSERT_GE(maskAt, 0);
+    EXPECT_GT(coinAt, maskAt);
+    root().shopUI->Close();
+    step(0.4f);
+
+    // The end panel, once it has settled, leaves the money-piece badge and the coin counter alone.
+    manager().GameState(GAMESTATE::PLAY);
+    step(0.5f);
+    manager().GameState(GAMESTATE::FAIL);
+    M_UI::Show(root().prizeDrawUI, false);
+    step(2.f);
+    ASSERT_TRUE(root().endUI->isShown());
+    const UiRect panel = rectOf(root().endUI->BG->object());
+    EXPECT_FALSE(overlap(panel, rectOf(root().moneyPiecesUI->object()))) << "the money-piece badge sits on the panel";
+    EXPECT_FALSE(overlap(panel, rectOf(*root().Coin))) << "the coin counter sits on the panel";
 }
 
 } // namespace

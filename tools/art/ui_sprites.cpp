@@ -708,6 +708,56 @@ void drawShop(Canvas& c) {
     sparkle(c, {w - 40.f, 34.f}, 12.f);
 }
 
+// --- shop and tasks ----------------------------------------------------------------------------
+
+constexpr int kCellW = 160, kCellH = 176;
+constexpr Border kCellBorder{44, 44, 44, 48};
+
+// A shop cell: a light card the skin's picture stands on.
+void drawShopCell(Canvas& c) {
+    const float w = float(c.width()), h = float(c.height());
+    const auto card = roundBox(4.f, 4.f, w - 4.f, h - 10.f, 34.f);
+    softShadow(c, card, 2.f, 5.f, 0.3f);
+    c.fill(card, Solid{hex("#D9A35C")});
+    const auto face = grow(card, -4.f);
+    c.fill(face, vertical(8.f, h - 14.f, hex("#FFF8EA"), hex("#FFE7C2")));
+    c.innerEdge(face, 3.f, Solid{withAlpha(kWhite, 0.7f)});
+}
+
+// The selection frame drawn round a cell: a thick green rim, open in the middle.
+void drawShopSelect(Canvas& c) {
+    const float w = float(c.width()), h = float(c.height());
+    const auto outer = roundBox(2.f, 2.f, w - 2.f, h - 2.f, 38.f);
+    const auto rim = intersect(outer, [=](V2 p) { return -roundBox(14.f, 14.f, w - 14.f, h - 14.f, 26.f)(p); });
+    c.fill(rim, vertical(2.f, h - 2.f, kGreen.light, kGreen.dark));
+    c.innerEdge(rim, 2.f, Solid{withAlpha(kWhite, 0.5f)});
+}
+
+// A page turn: a round button with a chevron pointing right (the layout mirrors it for left).
+void drawArrow(Canvas& c) {
+    drawRoundIcon(c, kSky, [&](V2 m, float r) {
+        const Stroke chevron{{{m.x - r * 0.18f, m.y - r * 0.42f}, {m.x + r * 0.26f, m.y}, {m.x - r * 0.18f, m.y + r * 0.42f}},
+                             r * 0.14f};
+        pictogram(c, chevron, kSky);
+    });
+}
+
+// The home screen's task button: a clipboard with ticked lines.
+void drawTasks(Canvas& c) {
+    drawRoundIcon(c, kGreen, [&](V2 m, float r) {
+        const auto board = roundBox(m.x - r * 0.45f, m.y - r * 0.5f, m.x + r * 0.45f, m.y + r * 0.6f, r * 0.1f);
+        const auto clip = roundBox(m.x - r * 0.2f, m.y - r * 0.62f, m.x + r * 0.2f, m.y - r * 0.42f, r * 0.06f);
+        pictogram(c, unite(board, clip), kGreen);
+        for (int i = 0; i < 3; ++i) {
+            const float y = m.y - r * 0.2f + float(i) * r * 0.28f;
+            const Stroke tick{{{m.x - r * 0.32f, y}, {m.x - r * 0.24f, y + r * 0.08f}, {m.x - r * 0.1f, y - r * 0.08f}},
+                              r * 0.045f};
+            c.fill(tick, Solid{kGreen.dark});
+            c.fill(capsule({m.x + r * 0.0f, y}, {m.x + r * 0.3f, y}, r * 0.045f), Solid{hex("#8C96A8")});
+        }
+    });
+}
+
 void drawBox(Canvas& c) {
     const float w = float(c.width()), h = float(c.height());
     const auto box = roundBox(10.f, 10.f, w - 10.f, h - 14.f, 30.f);
@@ -1026,6 +1076,10 @@ std::vector<Picture> uiPictures(const Font& font) {
         add(("burst_" + std::to_string(i)).c_str(), 512, 512, none,
             [i](Canvas& c) { drawBurst(c, i, kBurstFrames); });
     add("loading_back", 540, 960, none, drawLoadingBack);
+    add("shop_cell", kCellW, kCellH, kCellBorder, drawShopCell);
+    add("shop_select", kCellW, kCellH, kCellBorder, drawShopSelect);
+    add("arrow", 128, 128, none, drawArrow);
+    add("tasks", 128, 128, none, drawTasks);
     return p;
 }
 

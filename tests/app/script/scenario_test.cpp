@@ -71,6 +71,8 @@ TEST_F(ScenarioTest, BadLinesStopWithTheirLineNumber) {
         {"press M_Nowhere.btn", "nothing to press called 'M_Nowhere.btn'"},
         {"press", "usage: press Class.field"},
         {"press M_EndUI.btn_No", "not shown"},
+        {"press M_ShopUI.cells[0]", "not in the scene"}, // the shop's cells exist while it is open
+        {"press M_Shop.cells[0]", "nothing to press called"},
         {"drag 10", "usage: drag DX SECONDS"},
         {"drag right 1", "number of pixels"},
         {"set M_PlayerData.level high", "whole number"},
@@ -164,7 +166,8 @@ TEST_F(ScenarioTest, DumpIsOneLineWithEveryPart) {
     const std::string text = out.str();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
     const json d = lastDump();
-    for (const char* key : {"time", "state", "manager", "save", "player", "roadLength", "obstacles", "screens"})
+    for (const char* key :
+         {"time", "state", "manager", "save", "player", "roadLength", "obstacles", "screens", "shop", "tasks"})
         EXPECT_TRUE(d.contains(key)) << key;
     EXPECT_EQ(d["state"], "IDLE");
     for (const char* counter :
@@ -185,6 +188,9 @@ TEST_F(ScenarioTest, DumpIsOneLineWithEveryPart) {
     for (const char* view : {"idleUI", "playUI", "endUI", "reviveUI", "guideUI", "levelProgressUI", "moneyPiecesUI",
                              "taskUI", "appraiseUI", "prizeDrawUI", "freeSkinUI", "goldDurianUI", "loadingUI", "Coin"})
         EXPECT_TRUE(d["screens"].contains(view)) << view;
+    EXPECT_FALSE(d["shop"]["shown"].get<bool>());
+    for (const char* key : {"shown", "index", "count", "claimable", "task", "target", "title"})
+        EXPECT_TRUE(d["tasks"].contains(key)) << key;
 }
 
 TEST_F(ScenarioTest, DragMovesThePlayerSidewaysLikeAFinger) {
