@@ -1,5 +1,7 @@
 #include "app/boot.hpp"
 
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 
@@ -8,6 +10,8 @@
 #include "game/manager/m_scene_manager.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/resources.hpp"
+#include "platform/outside/ad_network.hpp"
+#include "platform/outside/social_login.hpp"
 #include "reward_sdk/base/log_sdk.hpp"
 #include "reward_sdk/gift/reward_gift_sdk.hpp"
 #include "reward_sdk/gift/reward_sdk_boot.hpp"
@@ -23,9 +27,12 @@ App::~App() {
     Tarnvale::Sdk::Gift::RewardGiftSDK::Hooks().eventLog = nullptr;
     engine.reset();
     activity.reset();
-    M_SDK::BindAnalytics(nullptr);
+    M_SDK::BindOutside({});
+    M_SDK::UseClock(nullptr);
+    Tarnvale::Sdk::Gift::RewardGiftSDK::UseClock(nullptr);
     M_SceneManager::BindPreferences(nullptr);
     game::M_PlayerData::Unbind();
+    attributionService.reset();
     analyticsService.reset();
     analytics.reset();
     stores.reset();
@@ -63,10 +70,19 @@ std::unique_ptr<App> boot(const CliOptions& options, std::string& error) {
     platform::Engine* engine = app->engine.get();
     app->analytics = std::make_unique<platform::AnalyticsLog>(app->dataDir, [engine] { return engine->time(); });
     app->analyticsService = std::make_unique<platform::AnalyticsService>(*app->analytics);
-    // The analytics stand-in only records; it wants a key to start, which a desktop build has none of.
-    const std::string key = app->settings.text("umeng_app_key");
-    app->analyticsService->init(key.empty() ? "desktop" : key, "desktop");
-    M_SDK::BindAnalytics(app->analyticsService.get());
+    app->attributionService = std::make_unique<platform::AttributionService>(*app->analytics);
+    // Both start when the scene's start-up object starts them, with the keys of the settings.
+    M_SDK::Configure(app->settings);
+    M_SDK::BindOutside({app->analyticsService.get(), app->attributionService.get(), &app->stores->preferences,
+                        &app->settings});
+
+    auto& ads = engine->system<platform::AdNetwork>();
+    ads.configure(app->settings);
+    ads.recordTo(app->dataDir);
+    auto& login = engine->system<platform::SocialLogin>();
+    login.configure(app->settings);
+    login.dataDir(app->dataDir);
+    login.recordTo(app->analytics.get());
 
     game::M_PlayerData::Bind(app->stores->preferences);
     M_SceneManager::BindPreferences(&app->stores->preferences);
@@ -78,19 +94,22 @@ std::unique_ptr<App> boot(const CliOptions& options, std::string& error) {
 
 void startGame(App& app) {
     using Tarnvale::Sdk::Gift::RewardGiftSDK;
-    game_assembly::registerGameScene(*app.engine);
-    app.engine->loadScene(game_assembly::kGameSceneIndex);
-
-    // The host turns the SDK's diagnostic lines on at start, as the game writes most of its own
-    // lines through the same switch.
-    Tarnvale::Sdk::Base::LogSdk::IsLogOn(app.settings.flag("show_log", true));
     RewardGiftSDK::Hooks().eventLog = [](const std::string& event, const std::string& key, const std::string& value) {
         M_SDK::EventLog(event, key, value);
     };
-    Tarnvale::Sdk::Gift::RewardSdkBoot::Start(*app.engine, app.settings);
     services::SetMoneyUIForwarder([](bool show) {
         if (auto* sdk = RewardGiftSDK::Ins()) sdk->ShowMoneyUI(show);
     });
+    game_assembly::registerGameScene(*app.engine);
+    app.engine->loadScene(game_assembly::kGameSceneIndex);
+}
+
+void useSteppedClock(App& app) {
+    using namespace std::chrono;
+    const std::int64_t startMillis = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    platform::Engine* engine = app.engine.get();
+    Tarnvale::Sdk::Gift::RewardGiftSDK::UseClock(
+        [engine, startMillis] { return startMillis + std::int64_t(engine->realTime() * 1000.0); });
 }
 
 } // namespace orchard

@@ -144,6 +144,7 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "orchard-run: %s; running the scenario headless\n", why.c_str());
             }
         }
+        if (!window) orchard::useSteppedClock(*app);
         orchard::startGame(*app);
         TimedFrames timed;
         if (opt.script) {

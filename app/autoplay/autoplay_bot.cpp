@@ -9,6 +9,7 @@
 #include "game/player/m_player_controller.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/object.hpp"
+#include "platform/outside/ad_network.hpp"
 
 namespace autoplay {
 
@@ -20,6 +21,9 @@ constexpr float kHazardPenalty = 1000.f;
 constexpr float kPathPenalty = 400.f;
 // Presses wait this long after one another, as a thumb would.
 constexpr double kPressInterval = 0.25;
+// A video asked for that has not come by then (game time, which stands still under an ad) is
+// taken as not available.
+constexpr double kVideoPatience = 1.0;
 
 bool sweeps(OBSTACLETYPE t) { return t == OBSTACLETYPE::LeftMoveLightning || t == OBSTACLETYPE::RightMoveLightning; }
 bool travels(OBSTACLETYPE t) { return t == OBSTACLETYPE::ForwordMoveLightning || t == OBSTACLETYPE::BackMoveLightning; }
@@ -224,21 +228,80 @@ bool AutoplayBot::tryPress(const char* name) {
     return true;
 }
 
+bool AutoplayBot::watchAd() {
+    platform::AdNetwork* network = engine_.findSystem<platform::AdNetwork>();
+    if (!network) return false;
+    const auto showing = network->showing();
+    if (!showing) return false;
+    // Played to its end: the close button, as a viewer does (a self-closing ad goes by itself).
+    if (showing->ended && showing->closable && !network->autoFinish()) network->pressClose();
+    return true;
+}
+
 void AutoplayBot::screens() {
     M_SceneManager* m = M_SceneManager::ins;
-    if (!m || engine_.time() < nextPressTime_) return;
-    switch (m->GameState()) {
+    if (!m) return;
+    const GAMESTATE state = m->GameState();
+    if (state != lastState_) {
+        if (state == GAMESTATE::IDLE) {
+            revived_ = reviveAsked_ = endAsked_ = false;
+        }
+        if (state == GAMESTATE::REVIVECOMPLETE) revived_ = true;
+        if (state == GAMESTATE::REVIVE) reviveAsked_ = false;
+        if (state != GAMESTATE::IDLE) skipAsked_ = false;
+        lastState_ = state;
+    }
+    if (watchAd()) return;
+    if (engine_.time() < nextPressTime_) return;
+    const bool waiting = engine_.time() - askedAt_ < kVideoPatience;
+    switch (state) {
     case GAMESTATE::IDLE:
     case GAMESTATE::REVIVECOMPLETE:
         for (const char* popup : kIdlePopupCloses)
             if (tryPress(popup)) return;
+        if (state == GAMESTATE::IDLE && watchVideos) {
+            platform::Object* dialog = findPressTarget(kSkipWatch);
+            if (dialog && pressable(dialog)) {
+                // The dialog is up: watch once; a video that did not come closes it.
+                if (!skipAsked_) {
+                    if (tryPress(kSkipWatch)) {
+                        skipAsked_ = true;
+                        askedAt_ = engine_.time();
+                    }
+                } else if (!waiting) {
+                    tryPress(kSkipClose);
+                }
+                return;
+            }
+            if (!skipAsked_ && tryPress(kSkipOpen)) return;
+        }
         tryPress(kStartTarget);
         break;
-    case GAMESTATE::REVIVE: tryPress(kReviveDecline); break;
+    case GAMESTATE::REVIVE:
+        if (watchVideos && !revived_ && !reviveAsked_) {
+            if (tryPress(kReviveWatch)) {
+                reviveAsked_ = true;
+                askedAt_ = engine_.time();
+            }
+            return;
+        }
+        if (reviveAsked_ && waiting) return;
+        tryPress(kReviveDecline);
+        break;
     case GAMESTATE::WINNER:
     case GAMESTATE::FAIL:
         for (const char* popup : kEndPopupCloses)
             if (tryPress(popup)) return;
+        // The multiplier pays levelCoin x factor instead of levelCoin: worth it whenever there
+        // are coins. A reward level's replay is not.
+        if (watchVideos && !endAsked_ && !m->isRewardLevel && m->levelCoin > 0) {
+            if (tryPress(kEndWatch)) {
+                endAsked_ = true;
+                askedAt_ = engine_.time();
+            }
+            return;
+        }
+        if (endAsked_ && waiting) return;
         tryPress(kEndDecline);
         break;
     default: break;

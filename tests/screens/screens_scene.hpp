@@ -28,6 +28,7 @@
 #include "screens/m_ui.hpp"
 #include "services/m_sdk.hpp"
 #include "services/puzzle_ad_controller.hpp"
+#include "tests/support/quick_ads.hpp"
 
 namespace screens_test {
 
@@ -126,6 +127,17 @@ struct ScreensScene : ::testing::Test {
         return true;
     }
     bool tap(Component* c) { return c && tap(&c->object()); }
+
+    // The network ready to show (the scene's start-up found no key for it); `next` is what the
+    // next show does.
+    platform::AdNetwork& ads(AdNetwork::NextShow next = AdNetwork::NextShow::Complete) {
+        auto& network = quick_ads::quick(*engine);
+        network.next(next);
+        frames(2); // the rewarded video loads
+        return network;
+    }
+    // The ad asked for plays out and everything it reports has arrived.
+    void adsDone() { quick_ads::untilAdsDone(*engine); }
 
     void loadingGone() {
         // The loading screen stands over everything for its first 3 s.

@@ -55,11 +55,25 @@ TEST_F(SmallScreens, NotNowFadesAndScalesThePromptAway) {
     EXPECT_LT(prompt->group()->alpha(), 1.f);
     step(0.15f);
     EXPECT_FALSE(prompt->isShown());
-    // Without a store address in the settings, the store's own details page for apps is used.
-    const std::string url = M_AppraiseUI::RATEUS_URL();
-    const std::string tail = "/store/apps/details?id=";
-    ASSERT_GE(url.size(), tail.size());
-    EXPECT_EQ(url.substr(url.size() - tail.size()), tail);
+}
+
+TEST_F(SmallScreens, WithoutAStoreAddressSetRatingOpensNothingAndSaysWhy) {
+    Settings settings;
+    settings.set("package_id", "com.example.orchard");
+    screens::bindSettings(settings);
+    data().level = 3;
+    boot();
+    loadingGone();
+    const std::string before = screens::lastOpenedUrl();
+    ASSERT_TRUE(tap(root().appraiseUI->Btn_Go));
+    frames(1);
+    EXPECT_EQ(screens::lastOpenedUrl(), before) << "no built-in store address stands in";
+    bool said = false;
+    for (const auto& line : logLines()) said = said || line.find("rate_us_url") != std::string::npos;
+    EXPECT_TRUE(said);
+    step(0.3f);
+    EXPECT_FALSE(root().appraiseUI->isShown()) << "the prompt still goes";
+    screens::bindSettings(Settings{});
 }
 
 TEST_F(SmallScreens, RewardBannerShowsForTwoSecondsAndASecondOneRestartsThem) {
