@@ -18,6 +18,8 @@
 #include "game/player/m_player_controller.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/object.hpp"
+#include "platform/outside/ad_network.hpp"
+#include "platform/outside/social_login.hpp"
 #include "platform/storage/preference_store.hpp"
 #include "platform/ui/ui_system.hpp"
 
@@ -288,7 +290,26 @@ bool ScenarioRunner::runLine(std::string_view line, int lineNumber, std::string&
         if (!host_.screenshot(c.args[0], why)) return fail("screenshot " + c.args[0] + ": " + why);
         return true;
     }
-    return fail("unknown command '" + c.verb + "' (wait, frames, press, drag, set, autoplay, dump, screenshot)");
+    if (c.verb == "ad") {
+        if (!ad(c.args, why)) return fail(why);
+        return true;
+    }
+    if (c.verb == "login") {
+        if (!login(c.args, why)) return fail(why);
+        return true;
+    }
+    if (c.verb == "pause") {
+        if (!arity(1, "pause on|off")) return fail(why);
+        if (c.args[0] != "on" && c.args[0] != "off") return fail("pause takes on or off, not '" + c.args[0] + "'");
+        auto& pause = engine_.applicationPause();
+        if (c.args[0] == "on")
+            pause.hold(platform::ApplicationPause::Script);
+        else
+            pause.release(platform::ApplicationPause::Script);
+        return true;
+    }
+    return fail("unknown command '" + c.verb +
+                "' (wait, frames, press, drag, set, autoplay, dump, screenshot, ad, login, pause)");
 }
 
 bool ScenarioRunner::run(std::istream& in, std::string& error) {
@@ -299,6 +320,87 @@ bool ScenarioRunner::run(std::istream& in, std::string& error) {
         if (!runLine(line, number, error)) return false;
     }
     return true;
+}
+
+bool ScenarioRunner::ad(const std::vector<std::string>& args, std::string& why) {
+    using platform::AdNetwork;
+    AdNetwork& network = engine_.system<AdNetwork>();
+    const std::size_t n = args.size();
+    const std::string what = n ? args[0] : std::string();
+    auto number = [&](const std::string& text, float low, float high, float& out) {
+        if (parseFloat(text, out) && out >= low && out <= high) return true;
+        why = "ad " + what + " needs a number from " + std::to_string(low) + " to " + std::to_string(high) +
+              ", not '" + text + "'";
+        return false;
+    };
+    if (what == "next" && n >= 2) {
+        const std::string& how = args[1];
+        if (how == "complete" && n == 2) return network.next(AdNetwork::NextShow::Complete), true;
+        if (how == "close" && n == 2) return network.next(AdNetwork::NextShow::Close), true;
+        if (how == "late-reward" && n == 2) return network.next(AdNetwork::NextShow::LateReward), true;
+        if (how == "fail" && n == 3) {
+            int code = 0;
+            if (!parseInt(args[2], code)) {
+                why = "ad next fail needs a whole error code, not '" + args[2] + "'";
+                return false;
+            }
+            network.next(AdNetwork::NextShow::Fail, code);
+            return true;
+        }
+        why = "usage: ad next complete|close|fail CODE|late-reward";
+        return false;
+    }
+    if (what == "fill" && n == 2) {
+        float p = 0.f;
+        if (!number(args[1], 0.f, 1.f, p)) return false;
+        network.fillRate(p);
+        return true;
+    }
+    if (what == "length" && (n == 2 || (n == 3 && args[1] == "interstitial"))) {
+        float s = 0.f;
+        if (!number(args[n - 1], 0.1f, 600.f, s)) return false;
+        if (n == 2)
+            network.videoSeconds(s);
+        else
+            network.interstitialSeconds(s);
+        return true;
+    }
+    if (what == "close" && n <= 2) {
+        if (!network.showing()) {
+            why = "ad close: no ad is on screen";
+            return false;
+        }
+        const std::string answer = n == 2 ? args[1] : std::string();
+        bool ok = false;
+        if (answer.empty()) ok = network.pressClose();
+        else if (answer == "confirm") ok = network.answerClose(true);
+        else if (answer == "resume") ok = network.answerClose(false);
+        else {
+            why = "usage: ad close [confirm|resume]";
+            return false;
+        }
+        if (!ok) why = answer.empty() ? "ad close: the close button cannot be used yet" : "ad close: nothing is asked";
+        return ok;
+    }
+    why = "usage: ad next complete|close|fail CODE|late-reward, ad fill P, ad length [interstitial] S, "
+          "ad close [confirm|resume]";
+    return false;
+}
+
+bool ScenarioRunner::login(const std::vector<std::string>& args, std::string& why) {
+    platform::SocialLogin& social = engine_.system<platform::SocialLogin>();
+    if (!args.empty() && args[0] == "accept" && args.size() <= 2) {
+        if (social.accept(args.size() == 2 ? args[1] : std::string())) return true;
+        why = "login accept: no login is waiting for an answer";
+        return false;
+    }
+    if (args.size() == 1 && args[0] == "cancel") {
+        if (social.cancel()) return true;
+        why = "login cancel: no login is waiting for an answer";
+        return false;
+    }
+    why = "usage: login accept [ID] | login cancel";
+    return false;
 }
 
 bool ScenarioRunner::press(const std::string& name, std::string& why) {

@@ -11,6 +11,16 @@
 //   dump                print one JSON line: time, state, manager, save, player, roadLength,
 //                       obstacles, screens
 //   screenshot PATH     write the current frame as a PNG file (in a window only)
+//   ad next complete|close|fail CODE|late-reward
+//                       what the ad network's next show does: play to the end and pay, be
+//                       closed early unpaid, fail with CODE, or report its close before the reward
+//   ad fill P           the share of ad loads that fill, 0..1
+//   ad length S         seconds a rewarded video plays (ad length interstitial S for interstitials)
+//   ad close            press the close button of the ad on screen (ad close confirm|resume
+//                       answers the question a rewarded video asks)
+//   login accept [ID]   answer the waiting social login as the made-up user (or ID)
+//   login cancel        cancel the waiting social login
+//   pause on|off        pause the application (as a phone sending it to the background) or resume
 //
 // A bad line stops the scenario with a message naming its line number.
 #include <cstdint>
@@ -77,6 +87,8 @@ private:
     bool press(const std::string& name, std::string& why);
     bool drag(float dx, float seconds, std::string& why);
     bool set(const std::string& name, const std::string& value, std::string& why);
+    bool ad(const std::vector<std::string>& args, std::string& why);
+    bool login(const std::vector<std::string>& args, std::string& why);
 
     platform::Engine& engine_;
     std::ostream& out_;

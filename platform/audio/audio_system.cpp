@@ -7,7 +7,16 @@
 
 namespace platform {
 
-AudioSystem::AudioSystem(Engine& engine) : engine_(engine) { setBackend(nullptr); }
+AudioSystem::AudioSystem(Engine& engine) : engine_(engine) {
+    setBackend(nullptr);
+    pausedSilence_ = engine.applicationPause().reported();
+    engine.applicationPause().subscribe(this, [this](bool paused) {
+        pausedSilence_ = paused;
+        resendVolumes();
+    });
+}
+
+AudioSystem::~AudioSystem() { engine_.applicationPause().unsubscribe(this); }
 
 void AudioSystem::setBackend(std::unique_ptr<AudioBackend> backend) {
     if (!backend) {

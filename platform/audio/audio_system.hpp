@@ -13,6 +13,7 @@ namespace platform {
 class AudioSystem final : public FrameSystem {
 public:
     explicit AudioSystem(Engine& engine);
+    ~AudioSystem() override;
 
     int order() const override { return 900; }
     void endFrame() override { backend_->update(); }
@@ -30,7 +31,10 @@ public:
     void listenerVolume(float v);
     bool listenerMute() const { return listenerMute_; }
     void listenerMute(bool on);
-    float listenerGain() const { return listenerMute_ ? 0.f : listenerVolume_; }
+    // Silent while the application is paused (in the background or under an ad), as a phone
+    // silences an app it covers; the listener's own volume and mute are kept.
+    bool pausedSilence() const { return pausedSilence_; }
+    float listenerGain() const { return listenerMute_ || pausedSilence_ ? 0.f : listenerVolume_; }
 
     // Active and enabled sources, in the order they were enabled.
     const std::vector<AudioSource*>& sources() const { return sources_; }
@@ -46,6 +50,7 @@ private:
     SilentAudioBackend* silent_ = nullptr;
     float listenerVolume_ = 1.f;
     bool listenerMute_ = false;
+    bool pausedSilence_ = false;
     std::vector<AudioSource*> sources_;
     AudioSourceId lastId_ = 0;
 };

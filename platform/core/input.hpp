@@ -36,6 +36,8 @@ public:
     // --- read by the game ---
     bool getKey(Key k) const { return held_.count(k) != 0; }
     bool getKeyDown(Key k) const { return pressed_.count(k) != 0; }
+    // Reads a press and keeps it from everyone after (an overlay that handled the back key).
+    bool takeKeyDown(Key k) { return pressed_.erase(k) != 0; }
     // The back key of phones is Escape on a desktop.
     bool backPressed() const { return getKeyDown(Key::Escape); }
     // -1, 0 or 1 from the arrow keys and A/D, like a raw keyboard axis.

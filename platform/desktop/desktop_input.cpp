@@ -52,9 +52,15 @@ DesktopInput::Outcome DesktopInput::handle(const SDL_Event& e, Input& input) {
     switch (e.type) {
     case SDL_QUIT: return Outcome::Quit;
     case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) return Outcome::Resized;
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) releaseAll(input);
-        return Outcome::None;
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED: return Outcome::Resized;
+        case SDL_WINDOWEVENT_FOCUS_LOST: releaseAll(input); return Outcome::None;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN: releaseAll(input); return Outcome::Hidden;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN: return Outcome::Shown;
+        default: return Outcome::None;
+        }
     case SDL_KEYDOWN:
         if (Key k = keyFor(e.key.keysym.sym); k != Key::Unknown) input.keyDown(k);
         return Outcome::None;

@@ -13,7 +13,10 @@ namespace platform {
 
 class DesktopInput {
 public:
-    enum class Outcome { None, Quit, Resized };
+    // Hidden: the window was minimised or hidden (a phone's app going to the background);
+    // Shown: it is back. Losing focus alone is neither: a window without a window manager never
+    // has it.
+    enum class Outcome { None, Quit, Resized, Hidden, Shown };
 
     // The window's size in screen points and its drawable size in pixels (they differ on
     // high-density screens, where mouse positions come in points).

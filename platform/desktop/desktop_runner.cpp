@@ -109,6 +109,8 @@ void DesktopRunner::pollEvents() {
         switch (input_.handle(e, engine_.input())) {
         case DesktopInput::Outcome::Quit: closed_ = true; break;
         case DesktopInput::Outcome::Resized: resized = true; break;
+        case DesktopInput::Outcome::Hidden: engine_.applicationPause().hold(ApplicationPause::Background); break;
+        case DesktopInput::Outcome::Shown: engine_.applicationPause().release(ApplicationPause::Background); break;
         case DesktopInput::Outcome::None: break;
         }
     }

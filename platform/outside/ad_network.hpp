@@ -215,7 +215,7 @@ public:
 
     bool initialized() const { return initialized_; }
     bool initFailed() const { return initFailed_; }
-    bool rewardedVideoLoaded() const { return rewardedState_ == LoadState::Loaded; }
+    bool rewardedVideoLoaded() const { return rewarded_.state == LoadState::Loaded; }
 
     // The ad on screen, if any.
     enum class AdKind { Interstitial, Rewarded };
@@ -282,7 +282,9 @@ private:
     void finishLoads();
     void beginShow(AdKind kind);
     void playShow();
-    void endShow(bool paid);
+    void endShow();
+    void reward();
+    bool drawFill();
     void failShow(AdKind kind, int code, const std::string& description);
     AdError errorFor(int code) const;
 
@@ -296,8 +298,8 @@ private:
 
     Load interstitial_;
     Load rewarded_;
-    LoadState rewardedState_ = LoadState::None;
     double rewardedRetryAt_ = -1;
+    double lateRewardAt_ = -1; // a reward still to come after its video closed
     std::string keyForm_ = DefaultAppKeyForm;
     double fillRate_ = 1.0;
     double loadSeconds_ = 2.0;

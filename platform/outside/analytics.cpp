@@ -2,16 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cerrno>
 #include <cmath>
-#include <condition_variable>
-#include <cstdio>
-#include <cstring>
-#include <deque>
-#include <filesystem>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 #include "platform/core/log.hpp"
 
@@ -19,22 +10,15 @@ namespace platform {
 
 namespace {
 
-struct Entry {
-    double t = 0;
-    std::string service;
-    std::string event;
-    std::vector<std::pair<std::string, std::string>> attributes;
-};
-
-std::string toLine(const Entry& e) {
+std::string toLine(std::string_view service, std::string_view event, double t, const EventAttributes& attributes) {
     // ordered_json keeps the members in the order readers expect: t, service, event, attributes.
     nlohmann::ordered_json line;
-    line["t"] = e.t;
-    line["service"] = e.service;
-    line["event"] = e.event;
-    auto attributes = nlohmann::ordered_json::object();
-    for (const auto& [key, value] : e.attributes) attributes[key] = value;
-    line["attributes"] = std::move(attributes);
+    line["t"] = t;
+    line["service"] = service;
+    line["event"] = event;
+    auto members = nlohmann::ordered_json::object();
+    for (const auto& [key, value] : attributes) members[key] = value;
+    line["attributes"] = std::move(members);
     // Text from the game is meant to be UTF-8; a stray invalid byte becomes U+FFFD instead of
     // losing the whole event.
     return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
@@ -42,123 +26,23 @@ std::string toLine(const Entry& e) {
 
 } // namespace
 
-struct AnalyticsLog::Impl {
-    std::string dir;
-    std::string path;
-    std::function<double()> clock;
-
-    std::mutex mutex;
-    std::condition_variable wake;     // worker: work arrived or stop
-    std::condition_variable progress; // flush(): a batch was written
-    std::deque<Entry> queue;
-    std::uint64_t queued = 0;  // entries ever queued
-    std::uint64_t handled = 0; // entries written or dropped
-    bool stop = false;
-    bool failed = false;
-
-    std::FILE* file = nullptr; // worker only
-    std::thread worker;
-
-    void fail(const std::string& what) {
-        // Logged once; the game keeps running without analytics.
-        Log::error(cat("analytics: cannot ", what, " ", path, " (", std::strerror(errno),
-                       "); events from now on are dropped"));
-        std::lock_guard lock(mutex);
-        failed = true;
-    }
-
-    bool ensureOpen() {
-        if (file) return true;
-        std::error_code ec;
-        std::filesystem::create_directories(dir, ec);
-        file = std::fopen(path.c_str(), "a");
-        if (!file) {
-            fail("open");
-            return false;
-        }
-        return true;
-    }
-
-    void write(const Entry& entry) {
-        if (!ensureOpen()) return;
-        std::string line = toLine(entry);
-        line += '\n';
-        if (std::fwrite(line.data(), 1, line.size(), file) != line.size() || std::fflush(file) != 0) {
-            fail("write to");
-            std::fclose(file);
-            file = nullptr;
-        }
-    }
-
-    void run() {
-        std::unique_lock lock(mutex);
-        for (;;) {
-            wake.wait(lock, [&] { return stop || !queue.empty(); });
-            if (queue.empty() && stop) break;
-            std::deque<Entry> batch;
-            batch.swap(queue);
-            const bool dropping = failed;
-            lock.unlock();
-            if (!dropping)
-                for (const Entry& e : batch) {
-                    write(e);
-                    if (!file) break; // failed mid-batch: the rest is dropped
-                }
-            lock.lock();
-            handled += batch.size();
-            progress.notify_all();
-        }
-        if (file) std::fclose(file);
-        file = nullptr;
-    }
-};
-
 AnalyticsLog::AnalyticsLog(std::string dataDir, std::function<double()> clock)
-    : impl_(std::make_unique<Impl>()) {
-    impl_->dir = std::move(dataDir);
-    impl_->path = (std::filesystem::path(impl_->dir) / kFileName).string();
-    impl_->clock = std::move(clock);
-    impl_->worker = std::thread([impl = impl_.get()] { impl->run(); });
-}
+    : file_(std::make_unique<JsonLinesFile>(std::move(dataDir), kFileName)), clock_(std::move(clock)) {}
 
-AnalyticsLog::~AnalyticsLog() {
-    {
-        std::lock_guard lock(impl_->mutex);
-        impl_->stop = true;
-    }
-    impl_->wake.notify_all();
-    impl_->worker.join();
-}
+AnalyticsLog::~AnalyticsLog() = default;
 
 void AnalyticsLog::record(std::string_view service, std::string_view event,
                           const EventAttributes& attributes) {
-    Entry entry;
-    entry.t = impl_->clock ? impl_->clock() : 0.0;
-    if (!std::isfinite(entry.t)) entry.t = 0.0; // JSON has no NaN; keep the line readable
-    entry.service = service;
-    entry.event = event;
-    entry.attributes.assign(attributes.begin(), attributes.end());
-    {
-        std::lock_guard lock(impl_->mutex);
-        if (impl_->failed) return;
-        impl_->queue.push_back(std::move(entry));
-        ++impl_->queued;
-    }
-    impl_->wake.notify_one();
+    double t = clock_ ? clock_() : 0.0;
+    if (!std::isfinite(t)) t = 0.0; // JSON has no NaN; keep the line readable
+    file_->append(toLine(service, event, t, attributes));
 }
 
-void AnalyticsLog::flush() {
-    std::unique_lock lock(impl_->mutex);
-    const std::uint64_t target = impl_->queued;
-    impl_->progress.wait(lock, [&] { return impl_->handled >= target; });
-}
+void AnalyticsLog::flush() { file_->flush(); }
 
-bool AnalyticsLog::failed() const {
-    std::lock_guard lock(impl_->mutex);
-    return impl_->failed;
-}
+bool AnalyticsLog::failed() const { return file_->failed(); }
 
-const std::string& AnalyticsLog::path() const { return impl_->path; }
+const std::string& AnalyticsLog::path() const { return file_->path(); }
 
 // --- Umeng-like --------------------------------------------------------------------------------
 

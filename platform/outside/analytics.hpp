@@ -9,12 +9,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/outside/json_lines.hpp"
+
 namespace platform {
 
 using EventAttributes = std::map<std::string, std::string>;
 
-// The shared event file. record() only queues the line; a worker thread appends it (flushed
-// line by line), so a slow disk never costs a frame. Destruction writes whatever is still queued.
+// The shared event file, written in the background (JsonLinesFile): a slow disk never costs a
+// frame. Destruction writes whatever is still queued.
 class AnalyticsLog {
 public:
     static constexpr const char* kFileName = "analytics.jsonl";
@@ -37,8 +39,8 @@ public:
     const std::string& path() const;
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<JsonLinesFile> file_;
+    std::function<double()> clock_;
 };
 
 // Umeng-like analytics. Events before a successful init() are refused, as the real SDK would

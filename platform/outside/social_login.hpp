@@ -110,12 +110,15 @@ public:
 private:
     void record(const std::string& event, const std::vector<std::pair<std::string, std::string>>& attributes = {});
     void finish(LoginResult result);
+    void post(std::function<void()> work);
 
     Engine& engine_;
     AnalyticsLog* log_ = nullptr;
     std::unique_ptr<LoginWindow> window_;
     std::shared_ptr<bool> alive_;
     std::function<void(const LoginResult&)> pending_;
+    std::vector<std::function<void()>> initWaiting_;
+    double initDue_ = 0;
     std::vector<std::string> permissions_;
     std::optional<AccessToken> token_;
     std::string userId_;

@@ -35,6 +35,8 @@ std::vector<std::string> readManifest(const std::string& jsonText, std::string& 
 
 std::vector<Picture> uiPictures(const Font& font);
 std::vector<Picture> shopPictures(const std::vector<ShopRow>& rows);
+// The ad network stand-in's made-up adverts (Sprites/Ads/...).
+std::vector<Picture> advertPictures(const Font& font);
 Picture windowIcon();
 
 // The 9-slice borders as a resource file (Sprites/sprite_borders.json):
