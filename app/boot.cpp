@@ -25,6 +25,12 @@ App::~App() {
     // The engine's teardown still runs hooks that may record analytics or write the stores.
     services::SetMoneyUIForwarder(nullptr);
     Tarnvale::Sdk::Gift::RewardGiftSDK::Hooks().eventLog = nullptr;
+    if (engine) {
+        // The last pause of the run, heard at once since no frame follows: the play time since
+        // the last resume is credited before the stores close.
+        engine->applicationPause().hold(platform::ApplicationPause::Quitting);
+        engine->applicationPause().deliver();
+    }
     engine.reset();
     activity.reset();
     M_SDK::BindOutside({});

@@ -6,6 +6,8 @@
 #include "screens/free_skin_ui.hpp"
 #include "screens/m_appraise_ui.hpp"
 #include "screens/m_end_ui.hpp"
+#include "screens/m_guide_ui.hpp"
+#include "screens/m_revive_ui.hpp"
 #include "screens/prize_draw_ui.hpp"
 #include "screens/reward_tips_ui.hpp"
 
@@ -85,6 +87,8 @@ struct EndScreen : ScreensScene {
             loadingGone();
         }
         end = root().endUI;
+        // An interstitial the last exit brought covers the game until it is over.
+        if (auto* network = engine->findSystem<AdNetwork>(); network && network->showing()) adsDone();
         manager().GameState(GAMESTATE::IDLE);
         if (reward) {
             manager().isRewardLevel = true;

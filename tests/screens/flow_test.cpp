@@ -110,6 +110,7 @@ TEST_F(Flow, ReviveVideoToastsWhenNoneIsAvailableAndRevivesWhenPaid) {
     frames(1);
     manager().GameState(GAMESTATE::REVIVE);
     step(1.1f);
+    auto& network = ads(AdNetwork::NextShow::Fail); // nothing to show
     ASSERT_TRUE(tap(r.reviveUI->Btn_Contrnue));
     frames(2);
     EXPECT_EQ(manager().GameState(), GAMESTATE::REVIVE);
@@ -119,10 +120,10 @@ TEST_F(Flow, ReviveVideoToastsWhenNoneIsAvailableAndRevivesWhenPaid) {
     const SentEvent* failed = last("FailLevel_Revive");
     ASSERT_NE(failed, nullptr);
     EXPECT_EQ(failed->attributes.at("Result"), "Fail");
-    EXPECT_EQ(failed->attributes.at("Cause"), std::to_string(AdNetwork::kInitFailed));
+    EXPECT_EQ(failed->attributes.at("Cause"), std::to_string(AdNetwork::kNoFill));
 
     // A video longer than the whole countdown: the game is paused under it.
-    auto& network = ads();
+    network.next(AdNetwork::NextShow::Complete);
     network.videoSeconds(manager().configure.ReviveCountDown + 2.0);
     ASSERT_TRUE(tap(r.reviveUI->Btn_Contrnue));
     frames(3);

@@ -54,6 +54,8 @@ struct ScreensScene : ::testing::Test {
     PreferenceStore store = PreferenceStore::inMemory();
     std::unique_ptr<Engine> engine;
     UiSystem* ui = nullptr;
+    // How long the ad network takes to load, when a test wants it other than its default.
+    double adLoadSeconds = -1;
 
     ScreensScene() {
         logLines().clear();
@@ -66,11 +68,13 @@ struct ScreensScene : ::testing::Test {
         PuzzleAdController::Reset();
         Tarnvale::Sdk::Gift::GiftCardDialog::resetRecord();
         M_SDK::SetListener([](const std::string& name, const M_SDK::Attributes& a) { events().push_back({name, a}); });
+        M_SDK::ironSourceAppkey = quick_ads::kAppKey; // the scene's start-up brings the ad network up
     }
 
     ~ScreensScene() override {
         engine.reset();
         M_SDK::SetListener({});
+        M_SDK::ironSourceAppkey.clear();
         PuzzleAdController::Reset();
         M_SceneManager::BindPreferences(nullptr);
         game::M_PlayerData::Unbind();
@@ -90,6 +94,7 @@ struct ScreensScene : ::testing::Test {
         o.extraAssetDirs = game_assembly::extraAssetDirs();
         engine = std::make_unique<Engine>(o);
         ui = &engine->system<UiSystem>();
+        if (adLoadSeconds >= 0) engine->system<AdNetwork>().loadSeconds(adLoadSeconds);
         game_assembly::registerGameComponents(engine->resources().registry());
         const auto list = nlohmann::json::parse(*engine->resources().text(game_assembly::kSceneListPath));
         std::vector<std::string> roots;

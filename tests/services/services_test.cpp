@@ -245,6 +245,7 @@ TEST_F(Services, TheRewardedVideoContractPaysOnlyThroughCompletion) {
         stepSeconds(0.1f);
         events.clear();
         lines().clear();
+        manager->CurrentRewardLevelEntranceProbability = 0;
         manager->isRewardLevel = c.reward;
         game::M_PlayerData::getInstance().level = 7;
         std::vector<std::string> calls;
@@ -271,7 +272,7 @@ TEST_F(Services, TheRewardedVideoContractPaysOnlyThroughCompletion) {
         EXPECT_EQ(ads().from, "FailLevel_Revive");
         const bool paid = std::string(c.result) == "Success";
         EXPECT_EQ(ads().canShowInterstitial, !paid);
-        EXPECT_EQ(manager->CurrentRewardLevelEntranceProbability, 35);
+        EXPECT_EQ(manager->CurrentRewardLevelEntranceProbability, paid ? 35 : 0);
         std::vector<M_SDK::Attributes> placement;
         for (auto& [name, a] : events)
             if (name == "FailLevel_Revive") placement.push_back(a);
