@@ -24,6 +24,8 @@ constexpr double kPressInterval = 0.25;
 // A video asked for that has not come by then (game time, which stands still under an ad) is
 // taken as not available.
 constexpr double kVideoPatience = 1.0;
+// The end screen shows 0.5 s after a win and its panel settles 0.5 s later.
+constexpr double kEndSettleSeconds = 1.1;
 
 bool sweeps(OBSTACLETYPE t) { return t == OBSTACLETYPE::LeftMoveLightning || t == OBSTACLETYPE::RightMoveLightning; }
 bool travels(OBSTACLETYPE t) { return t == OBSTACLETYPE::ForwordMoveLightning || t == OBSTACLETYPE::BackMoveLightning; }
@@ -250,6 +252,7 @@ void AutoplayBot::screens() {
         if (state == GAMESTATE::REVIVE) reviveAsked_ = false;
         if (state != GAMESTATE::IDLE) skipAsked_ = false;
         lastState_ = state;
+        stateSince_ = engine_.time();
     }
     if (watchAd()) return;
     if (engine_.time() < nextPressTime_) return;
@@ -295,6 +298,8 @@ void AutoplayBot::screens() {
         // The multiplier pays levelCoin x factor instead of levelCoin: worth it whenever there
         // are coins. A reward level's replay is not.
         if (watchVideos && !endAsked_ && !m->isRewardLevel && m->levelCoin > 0) {
+            // Not while the panel still bounces in: a tap then lands where the button will not be.
+            if (engine_.time() - stateSince_ < kEndSettleSeconds) return;
             if (tryPress(kEndWatch)) {
                 endAsked_ = true;
                 askedAt_ = engine_.time();

@@ -115,6 +115,7 @@ private:
     bool endAsked_ = false;
     bool skipAsked_ = false;
     double askedAt_ = 0;
+    double stateSince_ = 0;
 };
 
 } // namespace autoplay
