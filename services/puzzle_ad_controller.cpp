@@ -66,6 +66,12 @@ platform::AdNetwork* PuzzleAdController::network() {
 }
 
 void PuzzleAdController::subscribe(platform::AdNetwork& net) {
+    // A network of another engine: the timers of the last one went with it, and so did the ad
+    // whose close may have been held.
+    cooldownTimer_ = retryTimer_ = 0;
+    canShowInterstitial = true;
+    closeHeld_ = false;
+    ++graceWatch_;
     auto token = std::make_shared<int>(0);
     subscription_ = token;
     auto& e = net.events();
@@ -194,6 +200,10 @@ void PuzzleAdController::ShowRewardVideoAd(const std::string& placement, const s
     if (closeHeld_) deliverHeldClose();
     from = placement;
     rewardedThisShow_ = false;
+    // The outcome is reported for the level the video was asked on: a paid video may well move
+    // the player on (a skip, the multiplier's exit) before the report goes out.
+    auto* game = services::gameBridge();
+    fromLevel_ = game ? game->levelForEvents() : std::string();
     if (auto* net = network()) net->showRewardedVideo();
     else onRewardedVideoAdShowFailedEvent({-1, "no ad network"});
     AdClickEvent("RewardVideoAd");
@@ -295,7 +305,8 @@ void PuzzleAdController::deliverHeldClose() {
 void PuzzleAdController::placementEvent(const std::string& result, const Error* error) const {
     if (from.empty()) return;
     auto* game = services::gameBridge();
-    M_SDK::Attributes attributes{{"level", game ? game->levelForEvents() : std::string()}, {"Result", result}};
+    M_SDK::Attributes attributes{{"level", fromLevel_.empty() && game ? game->levelForEvents() : fromLevel_},
+                                 {"Result", result}};
     if (error) attributes["Cause"] = std::to_string(error->code);
     M_SDK::EventLog(from, attributes);
 }

@@ -127,6 +127,7 @@ private:
     // Held by every handler given to the network: expires when that network (or its engine) goes.
     std::weak_ptr<int> subscription_;
     std::uint64_t graceWatch_ = 0;
+    std::string fromLevel_; // "level" of the placement events, taken when the video was asked for
     bool rewardedThisShow_ = false;
     bool closeHeld_ = false;
     double closeHeldAt_ = 0;
