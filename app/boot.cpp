@@ -58,8 +58,12 @@ std::unique_ptr<App> boot(const CliOptions& options, std::string& error) {
         error = "cannot use data directory " + app->dataDir;
         return nullptr;
     }
+    // The terminal shows problems; the file keeps every line.
+    platform::Log::setConsoleMode(options.verbose ? platform::ConsoleMode::Everything : platform::ConsoleMode::Problems);
     if (!platform::Log::setFile(app->dataDir + "/orchard-run.log"))
         platform::Log::warning(platform::cat("cannot open the log file in ", app->dataDir, "; console only"));
+    else if (!options.verbose)
+        platform::Log::tell(platform::cat("orchard-run: log in ", platform::Log::filePath(), " (--verbose shows it here)"));
 
     app->settings.loadFile(settingsPath());
     const std::string secret = app->settings.text("protected_store_secret");
@@ -82,13 +86,15 @@ std::unique_ptr<App> boot(const CliOptions& options, std::string& error) {
     M_SDK::BindOutside({app->analyticsService.get(), app->attributionService.get(), &app->stores->preferences,
                         &app->settings});
 
-    auto& ads = engine->system<platform::AdNetwork>();
+    // The outside services' stand-ins: the ad network records to ads.jsonl, the social login's
+    // made-up user belongs to this data directory.
+    auto& ads = app->engine->system<platform::AdNetwork>();
     ads.configure(app->settings);
     ads.recordTo(app->dataDir);
-    auto& login = engine->system<platform::SocialLogin>();
-    login.configure(app->settings);
-    login.dataDir(app->dataDir);
-    login.recordTo(app->analytics.get());
+    auto& social = app->engine->system<platform::SocialLogin>();
+    social.configure(app->settings);
+    social.dataDir(app->dataDir);
+    social.recordTo(app->analytics.get());
 
     game::M_PlayerData::Bind(app->stores->preferences);
     M_SceneManager::BindPreferences(&app->stores->preferences);

@@ -66,6 +66,8 @@ CliResult parseCli(const std::vector<std::string>& args) {
             o.script = *v;
         } else if (a == "--stats") {
             o.stats = true;
+        } else if (a == "--verbose") {
+            o.verbose = true;
         } else if (a == "--autoplay") {
             o.autoplay = true;
         } else if (a == "--levels") {
@@ -101,6 +103,8 @@ std::string usage() {
            "  --autoplay         let the bot play\n"
            "  --stats            at exit, print frame times (median, 95th percentile, maximum) and peak memory\n"
            "  --levels N         with --autoplay: play N levels, print a summary line for each, stop\n"
+           "  --verbose          echo every line of the log here (by default only problems; the log file\n"
+           "                     in the data directory always has every line)\n"
            "  --help             show this text\n";
 }
 

@@ -18,6 +18,7 @@ struct CliOptions {
     bool autoplay = false;        // the bot plays (headless)
     std::optional<std::uint64_t> levels; // with --autoplay: play this many levels, then stop
     bool stats = false;           // print frame times and peak memory at exit
+    bool verbose = false;         // echo the whole log on the terminal, not just its problems
 };
 
 struct CliResult {

@@ -22,6 +22,8 @@
 #include "platform/core/resources.hpp"
 #include "platform/desktop/desktop_runner.hpp"
 #include "platform/headless/headless.hpp"
+#include "platform/outside/ad_network.hpp"
+#include "platform/outside/social_login.hpp"
 #include "screens/loading_ui.hpp"
 
 using namespace platform;
@@ -145,6 +147,11 @@ int main(int argc, char** argv) {
             }
         }
         if (!window) orchard::useSteppedClock(*app);
+        // Ads end by themselves unless a person at the window is there to close them; a login
+        // nobody is there to answer is accepted.
+        const bool person = window && !opt.script && !autoplay;
+        engine.system<AdNetwork>().autoFinish(!person);
+        if (!window && !opt.script) engine.system<SocialLogin>().answerMode(SocialLogin::AnswerMode::Accept);
         orchard::startGame(*app);
         TimedFrames timed;
         if (opt.script) {
@@ -165,8 +172,13 @@ int main(int argc, char** argv) {
                 else
                     headlessFrame();
             }
-            Log::info(cat("orchard-run: ran ", ran, " frames, ", engine.time(), " s of game time"));
+            Log::info(cat("orchard-run: ran ", ran, " frames, ", engine.time(), " s of game time, ", engine.realTime(),
+                          " s of loop time"));
         }
+        // Quitting sends the game to the background first, as a phone does: the listeners (play
+        // time, the ad network) hear the pause before anything is torn down.
+        engine.applicationPause().hold(ApplicationPause::Quitting);
+        engine.applicationPause().deliver();
         if (opt.stats) {
             FrameSummary s = window ? window->stats().summary() : timed.stats.summary();
             std::printf("orchard-run: %s\n", FrameStats::format(s).c_str());

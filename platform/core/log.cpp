@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <string>
 
 namespace platform {
 namespace {
@@ -9,7 +10,9 @@ struct LogState {
     std::mutex mutex; // worker threads of the platform may log too
     LogLevel level = LogLevel::Info;
     bool console = true;
+    ConsoleMode mode = ConsoleMode::Everything;
     std::FILE* file = nullptr;
+    std::string path;
     Log::Sink sink = nullptr;
 };
 LogState& state() {
@@ -32,6 +35,9 @@ void Log::setLevel(LogLevel level) { std::lock_guard lock(state().mutex); state(
 LogLevel Log::level() { std::lock_guard lock(state().mutex); return state().level; }
 void Log::setConsole(bool on) { std::lock_guard lock(state().mutex); state().console = on; }
 void Log::setSink(Sink sink) { std::lock_guard lock(state().mutex); state().sink = sink; }
+void Log::setConsoleMode(ConsoleMode mode) { std::lock_guard lock(state().mutex); state().mode = mode; }
+ConsoleMode Log::consoleMode() { std::lock_guard lock(state().mutex); return state().mode; }
+std::string Log::filePath() { std::lock_guard lock(state().mutex); return state().path; }
 
 bool Log::setFile(const std::string& path) {
     std::lock_guard lock(state().mutex);
@@ -40,16 +46,20 @@ bool Log::setFile(const std::string& path) {
         std::fclose(s.file);
         s.file = nullptr;
     }
+    s.path.clear();
     if (path.empty()) return true;
     s.file = std::fopen(path.c_str(), "a");
+    if (s.file) s.path = path;
     return s.file != nullptr;
 }
 
-void Log::write(LogLevel level, std::string_view message) {
+void Log::write(LogLevel level, std::string_view message, LogOrigin origin) {
     std::lock_guard lock(state().mutex);
     auto& s = state();
     if (level < s.level || level == LogLevel::Off) return;
-    if (s.console) {
+    const bool shown = s.mode == ConsoleMode::Everything ||
+                       (origin == LogOrigin::Engine && level >= LogLevel::Warning);
+    if (s.console && shown) {
         std::fprintf(stderr, "[%s] %.*s\n", label(level), int(message.size()), message.data());
     }
     if (s.file) {
@@ -57,6 +67,17 @@ void Log::write(LogLevel level, std::string_view message) {
         std::fflush(s.file);
     }
     if (s.sink) s.sink(level, message);
+}
+
+void Log::tell(std::string_view message) {
+    std::lock_guard lock(state().mutex);
+    auto& s = state();
+    if (s.console) std::fprintf(stderr, "%.*s\n", int(message.size()), message.data());
+    if (s.file) {
+        std::fprintf(s.file, "[info] %.*s\n", int(message.size()), message.data());
+        std::fflush(s.file);
+    }
+    if (s.sink) s.sink(LogLevel::Info, message);
 }
 
 } // namespace platform

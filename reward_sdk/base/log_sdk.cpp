@@ -12,6 +12,8 @@ void LogSdk::LogException(const std::exception& exception) {
     if (IsLogOn()) Write(platform::LogLevel::Error, exception.what());
 }
 
-void LogSdk::Write(platform::LogLevel level, std::string_view text) { platform::Log::write(level, text); }
+void LogSdk::Write(platform::LogLevel level, std::string_view text) {
+    platform::Log::write(level, text, platform::LogOrigin::Diagnostics);
+}
 
 } // namespace Tarnvale::Sdk::Base

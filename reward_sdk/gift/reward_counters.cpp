@@ -124,7 +124,13 @@ void RewardCounters::CheckUserActiveDays() {
 
 void RewardCounters::TransferOldData() {
     using platform::cat;
-    using platform::Log;
+    // The migration's own lines always go to the log (whether or not the SDK's switch is on), as
+    // diagnostics rather than problems.
+    struct Log {
+        static void error(std::string_view text) {
+            platform::Log::write(platform::LogLevel::Error, text, platform::LogOrigin::Diagnostics);
+        }
+    };
     Log::error("----判断是否迁移V5数据----");
     if (!DataManager::HasLegacyGoldCoin()) {
         Log::error("----不需要迁移V5数据----");

@@ -3,8 +3,12 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cstdarg>
+#include <cstdio>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -304,6 +308,38 @@ struct SdlMixerBackend::Impl {
     }
 };
 
+namespace {
+
+// ALSA prints its complaints (no card, no default device) straight to the terminal from inside
+// SDL's probing. They go to the log file instead, where the one line that matters ("no sound
+// device") is explained. libasound is reached the way SDL reaches it, by loading it: a machine
+// without it has nothing to silence.
+extern "C" void alsaToLog(const char* file, int line, const char* function, int err, const char* fmt, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    Log::info(cat("ALSA: ", text, " (", file ? file : "?", ":", line, " ", function ? function : "?",
+                  err ? cat(", error ", err) : std::string(), ")"));
+}
+
+void quietAlsa() {
+    static const bool done = [] {
+        void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) return false;
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"));
+        if (!set) return false;
+        set(&alsaToLog);
+        return true; // the library stays loaded: SDL uses the same instance
+    }();
+    (void)done;
+}
+
+} // namespace
+
 SdlMixerBackend::SdlMixerBackend(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 SdlMixerBackend::~SdlMixerBackend() = default;
 
@@ -312,6 +348,7 @@ std::unique_ptr<SdlMixerBackend> SdlMixerBackend::create() {
         Log::error("audio: the sound device is already open in this process; no second mixer");
         return nullptr;
     }
+    quietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         Log::warning(cat("audio: no sound device (", SDL_GetError(), "); the game plays silently"));
         deviceTaken = false;

@@ -136,3 +136,30 @@ TEST(DesktopInput, KeysQuitAndResize) {
     resize.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
     EXPECT_EQ(in.handle(resize, input), DesktopInput::Outcome::Resized);
 }
+
+TEST(DesktopInput, MinimisedOrHiddenIsTheBackgroundAndLosingFocusIsNot) {
+    DesktopInput in;
+    Input input;
+    in.sizes(540, 960, 540, 960);
+    const std::pair<Uint8, DesktopInput::Outcome> table[] = {
+        {SDL_WINDOWEVENT_MINIMIZED, DesktopInput::Outcome::Hidden},
+        {SDL_WINDOWEVENT_HIDDEN, DesktopInput::Outcome::Hidden},
+        {SDL_WINDOWEVENT_RESTORED, DesktopInput::Outcome::Shown},
+        {SDL_WINDOWEVENT_SHOWN, DesktopInput::Outcome::Shown},
+        {SDL_WINDOWEVENT_FOCUS_LOST, DesktopInput::Outcome::None},
+        {SDL_WINDOWEVENT_FOCUS_GAINED, DesktopInput::Outcome::None},
+    };
+    for (auto [event, outcome] : table) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = event;
+        EXPECT_EQ(in.handle(e, input), outcome) << int(event);
+    }
+    // A press held as the window goes away is let go, not left stuck.
+    in.handle(mouseButton(SDL_MOUSEBUTTONDOWN, 10, 10), input);
+    SDL_Event gone{};
+    gone.type = SDL_WINDOWEVENT;
+    gone.window.event = SDL_WINDOWEVENT_MINIMIZED;
+    in.handle(gone, input);
+    EXPECT_FALSE(in.anyDown());
+}

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "platform/outside/vibrator.hpp"
 #include "platform/render/camera.hpp"
@@ -97,6 +98,30 @@ TEST_F(DesktopRunnerTest, ClosingTheWindowFinishesTheRun) {
     SDL_PushEvent(&quit);
     runner->frame(1.f / 60.f);
     EXPECT_TRUE(runner->finished());
+}
+
+TEST_F(DesktopRunnerTest, AHiddenWindowPausesTheGameAndShowingItResumes) {
+    std::vector<bool> heard;
+    engine.applicationPause().subscribe(&heard, [&](bool p) { heard.push_back(p); });
+    runner->frame(1.f / 60.f);
+    const double before = engine.time();
+    SDL_Event hidden{};
+    hidden.type = SDL_WINDOWEVENT;
+    hidden.window.event = SDL_WINDOWEVENT_HIDDEN;
+    SDL_PushEvent(&hidden);
+    for (int i = 0; i < 5; ++i) runner->frame(1.f / 60.f);
+    EXPECT_TRUE(engine.applicationPause().held(ApplicationPause::Background));
+    EXPECT_EQ(heard, std::vector<bool>{true});
+    EXPECT_DOUBLE_EQ(engine.time(), before) << "the game stands still in the background";
+    SDL_Event shown{};
+    shown.type = SDL_WINDOWEVENT;
+    shown.window.event = SDL_WINDOWEVENT_SHOWN;
+    SDL_PushEvent(&shown);
+    runner->frame(1.f / 60.f);
+    EXPECT_FALSE(engine.applicationPause().paused());
+    EXPECT_EQ(heard, (std::vector<bool>{true, false}));
+    EXPECT_GT(engine.time(), before);
+    engine.applicationPause().unsubscribe(&heard);
 }
 
 TEST(DesktopWindow, SdlsOwnFallbackDriversAreNotADisplay) {
