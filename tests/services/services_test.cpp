@@ -263,11 +263,23 @@ TEST_F(Services, TheRewardedVideoContractPaysOnlyThroughCompletion) {
             calls.push_back("close");
             detach();
         });
+        // The frame the network reports the reward in is the frame the caller is paid in.
+        std::uint64_t rewardFrame = 0, paidFrame = 0;
+        int probe = 0;
+        network.events().onRewardedVideoAdRewardedEvent.add(
+            &probe, [&](const platform::AdPlacement&) { rewardFrame = engine->frameCount(); });
+        ads().onRewardVideoComplete.add(&probe, 1, [&](const std::string&) { paidFrame = engine->frameCount(); });
         network.next(c.next, platform::AdNetwork::kNoFill);
         ads().ShowRewardVideoAd("FailLevel_Revive", "");
         EXPECT_TRUE(calls.empty()) << "nothing is reported inside the request";
         quick_ads::untilAdsDone(*engine);
         EXPECT_EQ(calls, c.calls);
+        network.events().removeOwner(&probe);
+        ads().onRewardVideoComplete.remove(&probe, 1);
+        if (std::string(c.result) == "Success") {
+            EXPECT_NE(paidFrame, 0u);
+            EXPECT_EQ(paidFrame, rewardFrame);
+        }
         EXPECT_EQ(!ads().onRewardVideoComplete.empty(), c.stillSubscribed);
         EXPECT_EQ(ads().from, "FailLevel_Revive");
         const bool paid = std::string(c.result) == "Success";
