@@ -35,6 +35,9 @@ std::function<std::time_t()> gClock;
 // The settings' "show_log", when given, overrides the scene's value (a deployment may silence a
 // build without changing its data).
 int gShowLogSetting = -1;
+// The interstitial ad-unit ids, handed to the ad controller when the start-up makes it.
+std::string gPassLevelUnitId;
+std::string gFailLevelUnitId;
 } // namespace
 
 M_SDK::M_SDK() { ins = this; }
@@ -57,9 +60,8 @@ void M_SDK::Configure(const platform::Settings& settings) {
     umengAppkey = settings.text("umeng_app_key");
     appsFlyerDevkey = settings.text("appsflyer_dev_key");
     ironSourceAppkey = settings.text("ironsource_app_key");
-    auto* ads = PuzzleAdController::Instance();
-    ads->passLevelUnitId = settings.text("ad_unit_pass_level");
-    ads->failLevelUnitId = settings.text("ad_unit_fail_level");
+    gPassLevelUnitId = settings.text("ad_unit_pass_level");
+    gFailLevelUnitId = settings.text("ad_unit_fail_level");
     const std::string showLogText = settings.text("show_log");
     gShowLogSetting = showLogText.empty() ? -1 : settings.flag("show_log") ? 1 : 0;
 }
@@ -149,6 +151,8 @@ void M_SDK::StartUp() {
     LogSdk::LogError("init GiftSDK over");
 
     PuzzleAdController* ads = PuzzleAdController::Instance();
+    if (!gPassLevelUnitId.empty()) ads->passLevelUnitId = gPassLevelUnitId;
+    if (!gFailLevelUnitId.empty()) ads->failLevelUnitId = gFailLevelUnitId;
     ads->Init();
     ads->loadInterstitial();
 }
