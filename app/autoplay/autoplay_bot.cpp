@@ -26,6 +26,9 @@ constexpr double kPressInterval = 0.25;
 constexpr double kVideoPatience = 1.0;
 // The end screen shows 0.5 s after a win and its panel settles 0.5 s later.
 constexpr double kEndSettleSeconds = 1.1;
+constexpr double kReviveSettleSeconds = 1.3;
+constexpr double kDialogSettleSeconds = 0.6;
+constexpr double kVideoWaitSeconds = 3.0;
 
 bool sweeps(OBSTACLETYPE t) { return t == OBSTACLETYPE::LeftMoveLightning || t == OBSTACLETYPE::RightMoveLightning; }
 bool travels(OBSTACLETYPE t) { return t == OBSTACLETYPE::ForwordMoveLightning || t == OBSTACLETYPE::BackMoveLightning; }
@@ -213,7 +216,7 @@ void AutoplayBot::steer() {
     M_SceneManager* m = M_SceneManager::ins;
     M_Player_Controller* pc = M_Player_Controller::ins;
     if (!m || !pc) return;
-    if (m->GameState() != GAMESTATE::PLAY) {
+    if (m->GameState() != GAMESTATE::PLAY || !steering) {
         pc->ClearSteerTarget();
         return;
     }
@@ -228,6 +231,14 @@ bool AutoplayBot::tryPress(const char* name) {
     ++presses_;
     nextPressTime_ = engine_.time() + kPressInterval;
     return true;
+}
+
+bool AutoplayBot::videoReady(double offeredSince) const {
+    // The network loads its next video after each show; an offer a player sees is worth a short
+    // wait for it (games grey the button out meanwhile), and no longer.
+    const platform::AdNetwork* network = engine_.findSystem<platform::AdNetwork>();
+    if (!network || network->rewardedVideoLoaded()) return true;
+    return engine_.time() - offeredSince >= kVideoWaitSeconds;
 }
 
 bool AutoplayBot::watchAd() {
@@ -265,8 +276,12 @@ void AutoplayBot::screens() {
         if (state == GAMESTATE::IDLE && watchVideos) {
             platform::Object* dialog = findPressTarget(kSkipWatch);
             if (dialog && pressable(dialog)) {
+                if (dialogSince_ < 0) dialogSince_ = engine_.time();
+                // It grows in; the thumb waits for it.
+                if (engine_.time() - dialogSince_ < kDialogSettleSeconds) return;
                 // The dialog is up: watch once; a video that did not come closes it.
                 if (!skipAsked_) {
+                    if (!videoReady(dialogSince_)) return;
                     if (tryPress(kSkipWatch)) {
                         skipAsked_ = true;
                         askedAt_ = engine_.time();
@@ -276,12 +291,21 @@ void AutoplayBot::screens() {
                 }
                 return;
             }
-            if (!skipAsked_ && tryPress(kSkipOpen)) return;
+            dialogSince_ = -1;
+            platform::Object* skip = findPressTarget(kSkipOpen);
+            if (!skipAsked_ && skip && pressable(skip)) {
+                // The skip button comes with the start screen; taken before the start.
+                if (engine_.time() - stateSince_ >= kDialogSettleSeconds) tryPress(kSkipOpen);
+                return;
+            }
         }
         tryPress(kStartTarget);
         break;
     case GAMESTATE::REVIVE:
         if (watchVideos && !revived_ && !reviveAsked_) {
+            // The offer comes a second after the death; a thumb takes a moment to find it.
+            if (engine_.time() - stateSince_ < kReviveSettleSeconds) return;
+            if (!videoReady(stateSince_)) return;
             if (tryPress(kReviveWatch)) {
                 reviveAsked_ = true;
                 askedAt_ = engine_.time();
@@ -300,6 +324,7 @@ void AutoplayBot::screens() {
         if (watchVideos && !endAsked_ && !m->isRewardLevel && m->levelCoin > 0) {
             // Not while the panel still bounces in: a tap then lands where the button will not be.
             if (engine_.time() - stateSince_ < kEndSettleSeconds) return;
+            if (!videoReady(stateSince_)) return;
             if (tryPress(kEndWatch)) {
                 endAsked_ = true;
                 askedAt_ = engine_.time();

@@ -79,6 +79,8 @@ public:
     bool handleScreens = true;
     // Off, every offer is declined (no videos).
     bool watchVideos = true;
+    // Off, the finger stays still: the bot only presses (it then runs into what is in its way).
+    bool steering = true;
     Tuning tuning;
 
     // Once per frame, before the frame runs.
@@ -94,6 +96,8 @@ private:
     bool tryPress(const char* target);
     // An ad is up: watch it, close it once it has played. True while one is up.
     bool watchAd();
+    // The network has a video to show, or the offer has waited long enough for one.
+    bool videoReady(double offeredSince) const;
 
     platform::Engine& engine_;
     bool enabled_ = false;
@@ -116,6 +120,7 @@ private:
     bool skipAsked_ = false;
     double askedAt_ = 0;
     double stateSince_ = 0;
+    double dialogSince_ = -1; // when the skip dialog was first seen up; -1 while it is not
 };
 
 } // namespace autoplay

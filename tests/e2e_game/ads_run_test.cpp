@@ -217,3 +217,39 @@ TEST(AdsRun, TheSecondWonLevelPastLevelTwoShowsTheInterstitialARevivedOneDoesNot
 }
 
 } // namespace
+
+namespace {
+
+// A bot that does not steer runs into what is in its way: it revives once per attempt, takes the
+// multiplier on the failed level's coins, and once three deaths have brought the skip, skips.
+TEST(AdsRun, TheBotRevivesOncePerAttemptAndSkipsAfterThreeDeaths) {
+    e2e::DataDir dir("ads-bot");
+    e2e::Game g(dir);
+    ASSERT_TRUE(g.app);
+    Scripted s(g);
+    // Level 12 has something in the middle lane again after what a revive clears.
+    s.run("set M_PlayerData.level 12\nset M_PlayerData.Appraise false\nad length 2\nwait 3.5\n");
+    g.bot->steering = false;
+    std::ostringstream summary;
+    const auto r = autoplay::playLevels(g.engine(), *g.bot, 3, summary);
+    ASSERT_FALSE(r.stuck);
+    std::vector<json> lines;
+    std::istringstream in(summary.str());
+    for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
+    ASSERT_EQ(lines.size(), 3u) << summary.str();
+    SCOPED_TRACE(summary.str());
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(lines[i]["result"], "failed");
+        EXPECT_EQ(lines[i]["revived"], true);
+        EXPECT_GE(lines[i]["videos"].get<int>(), 1);
+    }
+    EXPECT_EQ(lines[2]["result"], "skipped");
+    EXPECT_EQ(lines[2]["level"], 12);
+    EXPECT_EQ(lines[2]["videos"], 1);
+    EXPECT_EQ(game::M_PlayerData::getInstance().level, 13);
+    EXPECT_EQ(placementEvents(g, "FailLevel_Revive").size(), 2u) << "one revive per attempt";
+    EXPECT_EQ(placementEvents(g, "SkipLevel").size(), 1u);
+}
+
+} // namespace
