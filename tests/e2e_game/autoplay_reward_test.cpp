@@ -81,6 +81,8 @@ TEST(AutoplayReward, AHundredLevelsWatchVideosAndTheirPlayTimeReachesTheServer) 
         using Tarnvale::Sdk::Gift::DataManager;
         // The start-up chain answers before the first level is over.
         ASSERT_TRUE(runUntil(g, [] { return !DataManager::TimeNow().empty(); }));
+        // Short videos: the frames are the test's cost, and every video pauses the game alike.
+        g.engine().system<platform::AdNetwork>().videoSeconds(3.0);
         std::ostringstream summary;
         const auto r = autoplay::playLevels(g.engine(), *g.bot, 100, summary);
         ASSERT_FALSE(r.stuck) << summary.str();
