@@ -365,6 +365,16 @@ bool ScenarioRunner::ad(const std::vector<std::string>& args, std::string& why) 
             network.interstitialSeconds(s);
         return true;
     }
+    if (what == "load" && n == 2 && args[1] == "interstitial") {
+        network.loadInterstitial();
+        return true;
+    }
+    if (what == "show" && n == 2 && (args[1] == "rewarded" || args[1] == "interstitial")) {
+        // Straight to the network, as the game's ad controller would ask.
+        if (args[1] == "rewarded") network.showRewardedVideo();
+        else network.showInterstitial();
+        return true;
+    }
     if (what == "close" && n <= 2) {
         if (!network.showing()) {
             why = "ad close: no ad is on screen";
@@ -383,7 +393,7 @@ bool ScenarioRunner::ad(const std::vector<std::string>& args, std::string& why) 
         return ok;
     }
     why = "usage: ad next complete|close|fail CODE|late-reward, ad fill P, ad length [interstitial] S, "
-          "ad close [confirm|resume]";
+          "ad close [confirm|resume], ad load interstitial, ad show rewarded|interstitial";
     return false;
 }
 

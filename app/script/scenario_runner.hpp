@@ -16,6 +16,8 @@
 //                       closed early unpaid, fail with CODE, or report its close before the reward
 //   ad fill P           the share of ad loads that fill, 0..1
 //   ad length S         seconds a rewarded video plays (ad length interstitial S for interstitials)
+//   ad load interstitial, ad show rewarded|interstitial
+//                       ask the ad network for a load or a show directly (what the ad controller does)
 //   ad close            press the close button of the ad on screen (ad close confirm|resume
 //                       answers the question a rewarded video asks)
 //   login accept [ID]   answer the waiting social login as the made-up user (or ID)

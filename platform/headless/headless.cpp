@@ -12,10 +12,11 @@ std::uint64_t HeadlessRunner::frames(std::uint64_t count) {
 }
 
 std::uint64_t HeadlessRunner::seconds(double seconds) {
-    const double end = engine_.time() + seconds - 1e-9;
+    double passed = 0;
     std::uint64_t ran = 0;
-    while (engine_.time() < end && !engine_.quitRequested()) {
+    while (passed < seconds - 1e-9 && !engine_.quitRequested()) {
         frame();
+        passed += engine_.frozen() ? double(frameSeconds_) : double(engine_.deltaTime());
         ++ran;
     }
     return ran;

@@ -21,6 +21,7 @@ public:
     // `count` frames; stops early when the game asks to quit. Returns the frames run.
     std::uint64_t frames(std::uint64_t count);
     // Frames until `seconds` of game time have passed (at least one frame when seconds > 0).
+    // Frames the game spends paused count with their own length, so a pause cannot hold it.
     std::uint64_t seconds(double seconds);
     // Frames until `done` is true or `maxFrames` ran; true when `done` came true.
     bool until(const std::function<bool()>& done, std::uint64_t maxFrames);

@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "platform/core/log.hpp"
+#include "platform/core/resources.hpp"
 #include "platform/core/settings.hpp"
 #include "platform/outside/ad_overlay.hpp"
 #include "platform/outside/json_lines.hpp"
@@ -145,6 +146,10 @@ void AdNetwork::init(const std::string& appKey) {
     }
     initialized_ = true;
     record("init", AdKind::Interstitial);
+    // The advert pictures are read now, under the loading screen, so the frame that first opens
+    // an ad does not decode them.
+    if (overlayEnabled_)
+        for (const char* advert : AdOverlay::kAdverts) engine_.resources().sprite(advert);
     // Rewarded videos are kept loaded by the network itself.
     startLoad(AdKind::Rewarded);
 }
@@ -304,7 +309,10 @@ void AdNetwork::reward() {
 void AdNetwork::playShow() {
     Show& s = *show_;
     const double t = now();
-    if (!s.asking && !s.ended) s.elapsed += t - s.last;
+    // A video stands still while it waits for an answer, or while the whole app is in the
+    // background (the window minimised), as a phone's player does.
+    const bool background = engine_.applicationPause().held(ApplicationPause::Background);
+    if (!s.asking && !s.ended && !background) s.elapsed += t - s.last;
     s.last = t;
 
     if (s.plan == NextShow::Close) {

@@ -25,6 +25,9 @@ const std::string kEmpty;
 
 AdOverlay::AdOverlay(Engine& engine, AdNetwork& network) : engine_(engine), network_(network) {
     using namespace widgets;
+    // The buttons close the ad, and with it this overlay, from inside their own click: they hold
+    // the network, never the overlay.
+    AdNetwork* net = &network;
     Object* root = canvas(engine, "AdOverlay", kOverlaySortingOrder);
     root_ = root;
     // Covers the game, and takes every touch meant for it.
@@ -36,7 +39,7 @@ AdOverlay::AdOverlay(Engine& engine, AdNetwork& network) : engine_(engine), netw
     picture->preserveAspect(true);
     auto* tapAdvert = advert->addComponent<Button>();
     tapAdvert->transition(Selectable::Transition::None);
-    tapAdvert->onClick().add([this] { network_.pressAdvert(); });
+    tapAdvert->onClick().add([net] { net->pressAdvert(); });
 
     Object* mark = box(root, "Mark", {0.f, 1.f}, {110.f, -80.f}, {140.f, 70.f});
     image(mark, Color{0.f, 0.f, 0.f, 0.55f}, "Sprites/UI/pill", Image::Type::Sliced);
@@ -55,7 +58,7 @@ AdOverlay::AdOverlay(Engine& engine, AdNetwork& network) : engine_(engine), netw
     progress_ = fillImage;
 
     close_ = button(root, "Close", {1.f, 1.f}, {-90.f, -80.f}, {120.f, 120.f}, "X", Color{0.15f, 0.15f, 0.18f, 0.9f},
-                    [this] { network_.pressClose(); }, "");
+                    [net] { net->pressClose(); }, "");
     closeText_ = close_->object().find("Text")->getComponent<Text>();
 
     Object* q = box(root, "Question");
@@ -65,9 +68,9 @@ AdOverlay::AdOverlay(Engine& engine, AdNetwork& network) : engine_(engine), netw
     text(box(panel, "Text", {0.5f, 1.f}, {0.f, -170.f}, {800.f, 240.f}), kQuestion, 52,
          Color{0.22f, 0.16f, 0.1f, 1.f}, TextAnchor::MiddleCenter, true);
     questionClose_ = button(panel, "Close", {0.5f, 0.f}, {-205.f, 130.f}, {360.f, 140.f}, "Close",
-                            Color::white(), [this] { network_.answerClose(true); }, "Sprites/UI/button_grey");
+                            Color::white(), [net] { net->answerClose(true); }, "Sprites/UI/button_grey");
     questionResume_ = button(panel, "Resume", {0.5f, 0.f}, {205.f, 130.f}, {360.f, 140.f}, "Resume",
-                             Color::white(), [this] { network_.answerClose(false); }, "Sprites/UI/button_green");
+                             Color::white(), [net] { net->answerClose(false); }, "Sprites/UI/button_green");
     question_ = q;
     q->setActive(false);
     refresh();
@@ -96,7 +99,7 @@ void AdOverlay::refresh() {
         if (rewarded)
             t->text(s->ended ? "Reward granted" : "Reward in " + std::to_string(left) + " s");
         else
-            t->text(s->ended ? std::string() : std::to_string(left));
+            t->text(std::string()); // an interstitial counts down on its close button
     }
     if (auto* b = close_.get()) {
         b->interactable(s->closable);

@@ -7,8 +7,8 @@
 
 namespace platform {
 
-LoginWindow::LoginWindow(Engine& engine, const std::string& userName, std::function<void()> onContinue,
-                         std::function<void()> onCancel)
+LoginWindow::LoginWindow(Engine& engine, const std::string& appName, const std::string& userName,
+                         std::function<void()> onContinue, std::function<void()> onCancel)
     : engine_(engine) {
     using namespace widgets;
     // Under an ad's overlay should both ever be up: the ad covers everything.
@@ -21,15 +21,15 @@ LoginWindow::LoginWindow(Engine& engine, const std::string& userName, std::funct
     Object* header = box(panel, "Header", {0.5f, 1.f}, {0.f, -60.f}, {880.f, 120.f});
     image(header, Color{0.23f, 0.35f, 0.6f, 1.f});
     text(box(header, "Text"), "facebook", 60, Color::white(), TextAnchor::MiddleCenter, true);
-    text(box(panel, "Prompt", {0.5f, 1.f}, {0.f, -200.f}, {800.f, 100.f}), "Log in to Orchard Run?", 46,
+    text(box(panel, "Prompt", {0.5f, 1.f}, {0.f, -200.f}, {800.f, 100.f}), "Log in to " + appName + "?", 46,
          Color{0.15f, 0.15f, 0.2f, 1.f}, TextAnchor::MiddleCenter, true);
     text(box(panel, "Detail", {0.5f, 1.f}, {0.f, -290.f}, {800.f, 80.f}),
-         "Orchard Run will receive your public profile and email address.", 30, Color{0.35f, 0.35f, 0.4f, 1.f});
+         appName + " will receive your public profile and email address.", 30, Color{0.35f, 0.35f, 0.4f, 1.f});
 
     continue_ = button(panel, "Continue", {0.5f, 0.f}, {0.f, 230.f}, {760.f, 130.f}, "Continue as " + userName,
-                       Color{0.26f, 0.4f, 0.7f, 1.f}, std::move(onContinue), "");
+                       Color{0.26f, 0.4f, 0.7f, 1.f}, std::move(onContinue), "", 40);
     cancel_ = button(panel, "Cancel", {0.5f, 0.f}, {0.f, 85.f}, {760.f, 110.f}, "Cancel", Color{0.6f, 0.62f, 0.66f, 1.f},
-                     std::move(onCancel), "");
+                     std::move(onCancel), "", 40);
 }
 
 LoginWindow::~LoginWindow() {

@@ -1,6 +1,6 @@
 #pragma once
 // The social network's login question as a person sees it in the desktop game: a small window
-// over every screen, "Log in to Orchard Run with Facebook", the made-up user, and two buttons:
+// over every screen, "Log in to <the app>?", the made-up user, and two buttons:
 // "Continue as <name>" and "Cancel". The SDK stand-in answers the login with what is pressed.
 #include <functional>
 #include <string>
@@ -16,8 +16,8 @@ class Engine;
 
 class LoginWindow {
 public:
-    LoginWindow(Engine& engine, const std::string& userName, std::function<void()> onContinue,
-                std::function<void()> onCancel);
+    LoginWindow(Engine& engine, const std::string& appName, const std::string& userName,
+                std::function<void()> onContinue, std::function<void()> onCancel);
     ~LoginWindow();
     LoginWindow(const LoginWindow&) = delete;
     LoginWindow& operator=(const LoginWindow&) = delete;

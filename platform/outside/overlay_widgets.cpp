@@ -56,13 +56,14 @@ Text* text(Object* at, std::string content, int fontSize, Color color, TextAncho
 }
 
 Button* button(Object* parent, std::string name, Vec2 anchor, Vec2 position, Vec2 size, std::string label,
-               Color back, std::function<void()> onClick, std::string_view sprite) {
+               Color back, std::function<void()> onClick, std::string_view sprite, int fontSize) {
     Object* o = box(parent, std::move(name), anchor, position, size);
     auto* img = image(o, back, sprite, sprite.empty() ? Image::Type::Simple : Image::Type::Sliced);
     auto* b = o->addComponent<Button>();
     b->targetGraphic(img);
     if (onClick) b->onClick().add(std::move(onClick));
-    text(box(o, "Text"), std::move(label), int(size.y * 0.42f), Color::white(), TextAnchor::MiddleCenter, true);
+    text(box(o, "Text"), std::move(label), fontSize > 0 ? fontSize : int(size.y * 0.42f), Color::white(),
+         TextAnchor::MiddleCenter, true);
     return b;
 }
 

@@ -24,8 +24,10 @@ Object* box(Object* parent, std::string name, Vec2 anchor, Vec2 position, Vec2 s
 Image* image(Object* at, Color color, std::string_view sprite = {}, Image::Type type = Image::Type::Simple);
 Text* text(Object* at, std::string content, int fontSize, Color color, TextAnchor alignment = TextAnchor::MiddleCenter,
            bool bold = false);
-// A button with a label child; `onClick` runs on a click.
+// A button with a label child; `onClick` runs on a click. The label's size follows the button's
+// height unless given.
 Button* button(Object* parent, std::string name, Vec2 anchor, Vec2 position, Vec2 size, std::string label,
-               Color back, std::function<void()> onClick, std::string_view sprite = "Sprites/UI/button_green");
+               Color back, std::function<void()> onClick, std::string_view sprite = "Sprites/UI/button_green",
+               int fontSize = 0);
 
 } // namespace platform::widgets

@@ -122,7 +122,7 @@ void SocialLogin::LogInWithReadPermissions(std::vector<std::string> permissions,
     }
     if (windowEnabled_)
         window_ = std::make_unique<LoginWindow>(
-            engine_, userName_, [this] { accept(); }, [this] { cancel(); });
+            engine_, appName_, userName_, [this] { accept(); }, [this] { cancel(); });
 }
 
 bool SocialLogin::accept(const std::string& userId) {
@@ -160,6 +160,8 @@ void SocialLogin::finish(LoginResult result) {
 void SocialLogin::logOut() { token_.reset(); }
 
 void SocialLogin::beginFrame() {
+    // The back key dismisses the login window as a cancel, and goes no further.
+    if (asking_ && window_ && engine_.input().takeKeyDown(Key::Escape)) cancel();
     if (initializing_ && engine_.realTime() >= initDue_ - 1e-9) {
         initializing_ = false;
         initialized_ = true;
@@ -191,6 +193,7 @@ void SocialLogin::configure(const Settings& settings) {
     else if (answer == "cancel") answer_ = AnswerMode::Cancel;
     else Log::warning(cat("setting ", AnswerSetting, " = \"", answer, "\" is not ask, accept or cancel; asking"));
     userName_ = settings.text(UserNameSetting, userName_);
+    appName_ = settings.text("product_name", appName_);
 }
 
 void SocialLogin::dataDir(const std::string& dir) {

@@ -4,7 +4,7 @@
 //
 // Like the real one it answers later, from the frame loop (the engine's main-thread queue), never
 // inside the call. A login asks the person: in the desktop game a small login window
-// ("Continue as ..." / "Cancel") stands over every screen; headless the question waits for a
+// ("Continue as ..." / "Cancel"; the back key cancels) stands over every screen; headless the question waits for a
 // scenario's "login accept [ID]" or "login cancel", or is answered at once by the answer mode.
 // The made-up user id is the same for every run on one data directory (kept in
 // <data dir>/social_login.json), a different one elsewhere. Every call the game makes is recorded
@@ -47,7 +47,7 @@ public:
     static constexpr const char* kServiceName = "facebook";
     static constexpr const char* kUserFile = "social_login.json";
     // Setting names: seconds Init takes, the answer mode ("ask", "accept", "cancel"), a display
-    // name for the made-up user.
+    // name for the made-up user. The window names the app by "product_name".
     static constexpr const char* InitSecondsSetting = "social_init_seconds";
     static constexpr const char* AnswerSetting = "social_login_answer";
     static constexpr const char* UserNameSetting = "social_login_user_name";
@@ -123,6 +123,7 @@ private:
     std::optional<AccessToken> token_;
     std::string userId_;
     std::string userName_ = "Alex Orchard";
+    std::string appName_ = "Orchard Run";
     AnswerMode answer_ = AnswerMode::Ask;
     double initSeconds_ = 0.3;
     bool initialized_ = false;

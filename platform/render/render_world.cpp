@@ -148,7 +148,9 @@ void RenderWorld::endFrame() {
         if (drawable(*particles_[i])) particles_[i]->simulate(dt);
     updateVisibility();
     notifyPending();
-    if (backend_) backend_->draw(*this);
+    // Under an ad the view is covered edge to edge and stands still: drawing it would only cost
+    // the ad's frames their time.
+    if (backend_ && !engine_.applicationPause().held(ApplicationPause::AdOverlay)) backend_->draw(*this);
 }
 
 } // namespace platform

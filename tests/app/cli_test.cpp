@@ -44,6 +44,8 @@ TEST(Cli, ReadsTheRunModes) {
     EXPECT_FALSE(w.options.headless);
     EXPECT_TRUE(w.options.stats);
     EXPECT_EQ(w.options.script.value_or(""), "a.txt");
+    EXPECT_FALSE(w.options.verbose) << "the terminal shows problems unless asked for everything";
+    EXPECT_TRUE(parseCli({"--verbose"}).options.verbose);
 }
 
 TEST(Cli, RejectsRunModesThatDoNotFit) {

@@ -84,13 +84,15 @@ void drawPuzzle(Canvas& c, const Font& font) {
         const V2 at{float((i * 131) % kW), float((i * 277) % kH)};
         c.fill(circle(at, 2.f + float(i % 3)), Solid{withAlpha(kWhite, 0.5f)});
     }
-    const float size = 96.f, gap = 12.f;
-    const float left = (w - (5 * size + 4 * gap)) * 0.5f, top = h * 0.3f;
-    const auto board = roundBox(left - 22.f, top - 22.f, w - left + 22.f, top + 5 * size + 4 * gap + 22.f, 36.f);
+    constexpr int kRows = 4;
+    const float size = 92.f, gap = 12.f;
+    const float left = (w - (5 * size + 4 * gap)) * 0.5f, top = h * 0.31f;
+    const float bottom = top + kRows * size + (kRows - 1) * gap;
+    const auto board = roundBox(left - 22.f, top - 22.f, w - left + 22.f, bottom + 22.f, 36.f);
     softShadow(c, board, 10.f, 14.f, 0.5f);
     c.fill(board, Solid{hex("#1E1A52")});
     const Tone tones[] = {kRed, kOrange, kGreen, kSky, kGold};
-    for (int row = 0; row < 5; ++row)
+    for (int row = 0; row < kRows; ++row)
         for (int col = 0; col < 5; ++col) {
             const Tone& t = tones[(row * 2 + col * 3) % 5];
             const V2 at{left + col * (size + gap) + size * 0.5f, top + row * (size + gap) + size * 0.5f};
@@ -103,7 +105,7 @@ void drawPuzzle(Canvas& c, const Font& font) {
             c.fill(ellipse(at + V2{10.f, -18.f}, {11.f, 6.f}), Solid{withAlpha(kWhite, 0.85f)});
         }
     sparkle(c, {left + 30.f, top - 40.f}, 20.f);
-    sparkle(c, {w - left - 20.f, top + 5 * size + 4 * gap + 30.f}, 16.f);
+    sparkle(c, {w - left - 20.f, bottom + 34.f}, 16.f);
     title(c, font, "PUZZLE", h * 0.10f, 74.f, hex("#FFFFFF"), hex("#38208A"));
     title(c, font, "GROVE", h * 0.20f, 74.f, hex("#FFE36A"), hex("#38208A"));
     playButton(c, font, h * 0.89f, kOrange);

@@ -9,6 +9,8 @@
 #include "game/data/m_player_data.hpp"
 #include "game/player/m_player_controller.hpp"
 #include "app/script/scenario_runner.hpp"
+#include "platform/outside/ad_network.hpp"
+#include "platform/outside/social_login.hpp"
 #include "tests/e2e_game/game_fixture.hpp"
 
 namespace {
@@ -80,6 +82,17 @@ TEST_F(ScenarioTest, BadLinesStopWithTheirLineNumber) {
         {"dump now", "usage: dump"},
         {"screenshot", "usage: screenshot PATH"},
         {"screenshot a.png", "needs a window"}, // headless has no picture to take
+        {"ad next soon", "usage: ad next"},
+        {"ad next fail", "usage: ad next"},
+        {"ad next fail x", "whole error code"},
+        {"ad fill 2", "from 0"},
+        {"ad length 0", "from 0.1"},
+        {"ad close", "no ad is on screen"},
+        {"ad", "usage: ad next"},
+        {"login accept", "no login is waiting"},
+        {"login cancel", "no login is waiting"},
+        {"login maybe", "usage: login"},
+        {"pause maybe", "on or off"},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -198,6 +211,57 @@ TEST_F(ScenarioTest, AutoplaySwitchesTheBot) {
     ASSERT_TRUE(run("autoplay off\n", error));
     EXPECT_FALSE(game.bot->enabled());
     EXPECT_FALSE(M_Player_Controller::ins->SteerTarget().has_value());
+}
+
+TEST_F(ScenarioTest, AdCommandsSetWhatTheNetworksNextShowDoesAndTheGameStandsStillUnderIt) {
+    auto& ads = game.engine().system<platform::AdNetwork>();
+    if (!ads.initialized()) ads.init("85460dcd");
+    std::string error;
+    ASSERT_TRUE(run("wait 2.1\nad length 3\nad fill 1\nad next close\nad show rewarded\nframes 1\n", error)) << error;
+    ASSERT_TRUE(ads.showing());
+    EXPECT_EQ(ads.videoSeconds(), 3.0);
+    const double t = game.engine().time();
+    ASSERT_TRUE(run("wait 0.5\n", error)) << error;
+    EXPECT_DOUBLE_EQ(game.engine().time(), t) << "game time stands still under the ad";
+    ASSERT_TRUE(run("wait 0.6\n", error)) << error;
+    EXPECT_FALSE(ads.showing()) << "closed early by the viewer";
+    EXPECT_EQ(ads.counts().rewards, 0);
+
+    ASSERT_TRUE(run("wait 2.1\nad next fail 520\nad show rewarded\nframes 1\n", error)) << error;
+    EXPECT_EQ(ads.counts().showFailures, 1);
+    ASSERT_TRUE(run("ad next complete\nad show rewarded\nwait 3.1\n", error)) << error;
+    EXPECT_EQ(ads.counts().rewards, 1);
+
+    // A rewarded video that has not paid asks before it closes.
+    ASSERT_TRUE(run("wait 2.1\nad show rewarded\nframes 1\nad close\n", error)) << error;
+    EXPECT_TRUE(ads.showing()->asking);
+    ASSERT_TRUE(run("ad close resume\nad close\nad close confirm\nframes 1\n", error)) << error;
+    EXPECT_FALSE(ads.showing());
+    EXPECT_EQ(ads.counts().rewards, 1);
+}
+
+TEST_F(ScenarioTest, PauseAndLoginCommands) {
+    std::string error;
+    ASSERT_TRUE(run("frames 5\npause on\nframes 30\n", error)) << error;
+    const double t = game.engine().time();
+    EXPECT_TRUE(game.engine().frozen());
+    ASSERT_TRUE(run("frames 30\npause off\nframes 1\n", error)) << error;
+    EXPECT_DOUBLE_EQ(game.engine().time(), t + scenario::kFrameSeconds);
+
+    auto& fb = game.engine().system<platform::SocialLogin>();
+    fb.answerMode(platform::SocialLogin::AnswerMode::Ask);
+    fb.Init();
+    std::vector<platform::LoginResult> results;
+    ASSERT_TRUE(run("wait 1\n", error)) << error;
+    fb.LogInWithReadPermissions({"public_profile", "email"}, [&](const platform::LoginResult& r) { results.push_back(r); });
+    ASSERT_TRUE(run("frames 1\nlogin accept 4242\nframes 1\n", error)) << error;
+    ASSERT_EQ(results.size(), 1u);
+    ASSERT_TRUE(results[0].Token);
+    EXPECT_EQ(results[0].Token->UserId, "4242");
+    fb.LogInWithReadPermissions({"public_profile"}, [&](const platform::LoginResult& r) { results.push_back(r); });
+    ASSERT_TRUE(run("login cancel\nframes 1\n", error)) << error;
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_TRUE(results[1].Cancelled);
 }
 
 } // namespace

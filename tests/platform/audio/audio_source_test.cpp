@@ -305,3 +305,23 @@ TEST(SilentBackend, KeepsTheLatestEntries) {
     b.clear();
     EXPECT_TRUE(b.events().empty());
 }
+
+namespace {
+
+TEST(PausedSound, ThePausedApplicationIsSilentAndItsVolumesComeBack) {
+    Speaker s;
+    s.source->volume(0.6f);
+    s.source->clip(clip("idle_bgm", 60.f));
+    s.source->loop(true);
+    s.source->play();
+    s.engine.applicationPause().hold(ApplicationPause::AdOverlay);
+    s.engine.step(frame);
+    EXPECT_NEAR(s.record().last("volume")->volume, 0.f, 1e-6f) << "silent under the ad";
+    EXPECT_TRUE(s.source->isPlaying()) << "the music is held, not stopped";
+    s.engine.applicationPause().release(ApplicationPause::AdOverlay);
+    s.engine.step(frame);
+    EXPECT_NEAR(s.record().last("volume")->volume, 0.6f, 1e-6f);
+    EXPECT_NEAR(s.source->effectiveVolume(), 0.6f, 1e-6f);
+}
+
+} // namespace

@@ -331,6 +331,20 @@ TEST_F(AdNetworkTest, ClosingARewardedVideoEarlyAsksFirstAndThenGoesUnpaid) {
     EXPECT_EQ(ads().counts().rewards, 0);
 }
 
+TEST_F(AdNetworkTest, AVideoStandsStillWhileTheWindowIsMinimised) {
+    ready();
+    ads().showRewardedVideo();
+    seconds(5.0);
+    engine.applicationPause().hold(platform::ApplicationPause::Background);
+    seconds(20.0);
+    EXPECT_TRUE(ads().showing()) << "nobody watched it in the background";
+    EXPECT_EQ(ads().secondsLeft(), 10);
+    engine.applicationPause().release(platform::ApplicationPause::Background);
+    seconds(10.1);
+    EXPECT_FALSE(ads().showing());
+    EXPECT_EQ(ads().counts().rewards, 1);
+}
+
 TEST_F(AdNetworkTest, APersonClosesARewardedVideoThatHasPaidWithoutBeingAsked) {
     ready();
     ads().autoFinish(false);

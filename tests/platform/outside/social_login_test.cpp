@@ -110,6 +110,19 @@ TEST_F(SocialLoginTest, TheLoginWindowAsksAndItsButtonsAnswer) {
     }
 }
 
+TEST_F(SocialLoginTest, TheBackKeyCancelsTheLoginWindow) {
+    initialised();
+    login();
+    frames(1);
+    ASSERT_NE(engine.find("LoginWindow"), nullptr);
+    engine.input().keyDown(platform::Key::Escape);
+    frames(1);
+    EXPECT_FALSE(engine.input().backPressed()) << "the game does not see it too";
+    frames(1);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_TRUE(results[0].Cancelled);
+}
+
 TEST_F(SocialLoginTest, ScriptsAnswerAndASecondLoginWhileAskingIsRefused) {
     initialised();
     fb().windowEnabled(false);

@@ -276,6 +276,26 @@ TEST_F(World, ListsFollowEnableAndDestroy) {
     EXPECT_TRUE(world().cameras().empty());
 }
 
+TEST_F(World, NothingIsDrawnUnderAnAdButEverythingElseOfAPauseIs) {
+    struct Count : RenderBackend {
+        int draws = 0;
+        void draw(RenderWorld&) override { ++draws; }
+    };
+    auto count = std::make_unique<Count>();
+    Count* seen = count.get();
+    world().setBackend(std::move(count));
+    engine.step(0.02f);
+    engine.applicationPause().hold(ApplicationPause::AdOverlay);
+    engine.step(0.02f);
+    engine.step(0.02f);
+    EXPECT_EQ(seen->draws, 1) << "the ad covers the whole view";
+    engine.applicationPause().release(ApplicationPause::AdOverlay);
+    engine.applicationPause().hold(ApplicationPause::Script);
+    engine.step(0.02f);
+    EXPECT_EQ(seen->draws, 2) << "a paused game is still seen";
+    world().setBackend(nullptr);
+}
+
 TEST_F(World, SharedMaterialsLiveWhileUsed) {
     int made = 0;
     auto make = [&] {
