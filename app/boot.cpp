@@ -1,5 +1,7 @@
 #include "app/boot.hpp"
 
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 
@@ -14,7 +16,6 @@
 #include "reward_sdk/gift/reward_gift_sdk.hpp"
 #include "reward_sdk/gift/reward_sdk_boot.hpp"
 #include "screens/app_info.hpp"
-#include "screens/m_task_ui.hpp"
 #include "services/m_sdk.hpp"
 #include "services/money_ui_bridge.hpp"
 
@@ -24,11 +25,20 @@ App::~App() {
     // The engine's teardown still runs hooks that may record analytics or write the stores.
     services::SetMoneyUIForwarder(nullptr);
     Tarnvale::Sdk::Gift::RewardGiftSDK::Hooks().eventLog = nullptr;
+    if (engine) {
+        // The last pause of the run, heard at once since no frame follows: the play time since
+        // the last resume is credited before the stores close.
+        engine->applicationPause().hold(platform::ApplicationPause::Quitting);
+        engine->applicationPause().deliver();
+    }
     engine.reset();
     activity.reset();
-    M_SDK::BindAnalytics(nullptr);
+    M_SDK::BindOutside({});
+    M_SDK::UseClock(nullptr);
+    Tarnvale::Sdk::Gift::RewardGiftSDK::UseClock(nullptr);
     M_SceneManager::BindPreferences(nullptr);
     game::M_PlayerData::Unbind();
+    attributionService.reset();
     analyticsService.reset();
     analytics.reset();
     stores.reset();
@@ -70,10 +80,11 @@ std::unique_ptr<App> boot(const CliOptions& options, std::string& error) {
     platform::Engine* engine = app->engine.get();
     app->analytics = std::make_unique<platform::AnalyticsLog>(app->dataDir, [engine] { return engine->time(); });
     app->analyticsService = std::make_unique<platform::AnalyticsService>(*app->analytics);
-    // The analytics stand-in only records; it wants a key to start, which a desktop build has none of.
-    const std::string key = app->settings.text("umeng_app_key");
-    app->analyticsService->init(key.empty() ? "desktop" : key, "desktop");
-    M_SDK::BindAnalytics(app->analyticsService.get());
+    app->attributionService = std::make_unique<platform::AttributionService>(*app->analytics);
+    // Both start when the scene's start-up object starts them, with the keys of the settings.
+    M_SDK::Configure(app->settings);
+    M_SDK::BindOutside({app->analyticsService.get(), app->attributionService.get(), &app->stores->preferences,
+                        &app->settings});
 
     // The outside services' stand-ins: the ad network records to ads.jsonl, the social login's
     // made-up user belongs to this data directory.
@@ -95,20 +106,22 @@ std::unique_ptr<App> boot(const CliOptions& options, std::string& error) {
 
 void startGame(App& app) {
     using Tarnvale::Sdk::Gift::RewardGiftSDK;
-    game_assembly::registerGameScene(*app.engine);
-    app.engine->loadScene(game_assembly::kGameSceneIndex);
-
-    // The host turns the SDK's diagnostic lines on at start, as the game writes most of its own
-    // lines through the same switch.
-    Tarnvale::Sdk::Base::LogSdk::IsLogOn(app.settings.flag("show_log", true));
     RewardGiftSDK::Hooks().eventLog = [](const std::string& event, const std::string& key, const std::string& value) {
         M_SDK::EventLog(event, key, value);
     };
-    // The task panel's reward form depends on the configuration that arrives here.
-    Tarnvale::Sdk::Gift::RewardSdkBoot::Start(*app.engine, app.settings, [] { M_TaskUI::OnRewardSdkReady(); });
     services::SetMoneyUIForwarder([](bool show) {
         if (auto* sdk = RewardGiftSDK::Ins()) sdk->ShowMoneyUI(show);
     });
+    game_assembly::registerGameScene(*app.engine);
+    app.engine->loadScene(game_assembly::kGameSceneIndex);
+}
+
+void useSteppedClock(App& app) {
+    using namespace std::chrono;
+    const std::int64_t startMillis = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    platform::Engine* engine = app.engine.get();
+    Tarnvale::Sdk::Gift::RewardGiftSDK::UseClock(
+        [engine, startMillis] { return startMillis + std::int64_t(engine->realTime() * 1000.0); });
 }
 
 } // namespace orchard

@@ -21,6 +21,7 @@ struct App {
     std::unique_ptr<platform::Engine> engine;
     std::unique_ptr<platform::AnalyticsLog> analytics;
     std::unique_ptr<platform::AnalyticsService> analyticsService;
+    std::unique_ptr<platform::AttributionService> attributionService;
     std::unique_ptr<platform::AndroidActivity> activity; // device id and install referrer stand-ins
     ~App();
 };
@@ -31,8 +32,12 @@ void registerAllComponents(platform::ComponentRegistry& registry);
 // Null (with `error` set) when the data directory cannot be used. The save record, the first
 // launch mark and analytics are bound to this app's stores until it goes.
 std::unique_ptr<App> boot(const CliOptions& options, std::string& error);
-// Registers the game scene and loads it (its objects exist when this returns), then starts the
-// reward SDK, whose server chain runs in the background of the first frames.
+// Registers the game scene and loads it (its objects exist when this returns). The scene's start-up
+// object brings up the outside services and the reward SDK on the first frame; the reward
+// server chain runs in the background of the frames after it.
 void startGame(App& app);
+// Headless, the device clock is the stepped one: play time counts frames x frame time, as the
+// ads do, not the seconds the machine took to step them.
+void useSteppedClock(App& app);
 
 } // namespace orchard

@@ -146,6 +146,7 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "orchard-run: %s; running the scenario headless\n", why.c_str());
             }
         }
+        if (!window) orchard::useSteppedClock(*app);
         // Ads end by themselves unless a person at the window is there to close them; a login
         // nobody is there to answer is accepted.
         const bool person = window && !opt.script && !autoplay;

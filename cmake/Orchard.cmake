@@ -10,11 +10,15 @@ function(orchard_library name)
   endif()
 endfunction()
 
-# orchard_test(NAME SOURCES a_test.cpp ... DEPS target ... [ENV VAR=value])
+# orchard_test(NAME SOURCES a_test.cpp ... DEPS target ... [ENV VAR=value] [TIMEOUT seconds])
 # A GoogleTest executable registered with CTest, one CTest entry per test case. ENV is one
-# variable set for each case (the discovery script cannot pass a list through).
+# variable set for each case (the discovery script cannot pass a list through). TIMEOUT (120 s
+# unless given) is per case.
 function(orchard_test name)
-  cmake_parse_arguments(ARG "" "ENV" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "ENV;TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
@@ -22,9 +26,9 @@ function(orchard_test name)
     ORCHARD_TEST_ASSET_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
     ORCHARD_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   if(ARG_ENV)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 ENVIRONMENT "${ARG_ENV}")
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${ARG_ENV}")
   else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${ARG_TIMEOUT})
   endif()
 endfunction()
 

@@ -1,5 +1,6 @@
 #include "screens/m_appraise_ui.hpp"
 
+#include "platform/core/log.hpp"
 #include "platform/core/object.hpp"
 #include "platform/core/tween_object.hpp"
 #include "platform/ui/controls.hpp"
@@ -7,15 +8,7 @@
 #include "screens/app_info.hpp"
 #include "screens/screen_util.hpp"
 
-namespace {
-// The store's details page for apps, used when the build's settings name none.
-constexpr const char* kDefaultStoreDetails = "https://play.google.com/store/apps/details?id=";
-} // namespace
-
-std::string M_AppraiseUI::RATEUS_URL() {
-    const std::string& url = screens::appInfo().rateUsUrl;
-    return url.empty() ? std::string(kDefaultStoreDetails) : url;
-}
+std::string M_AppraiseUI::RATEUS_URL() { return screens::appInfo().rateUsUrl; }
 
 platform::CanvasGroup* M_AppraiseUI::group() const { return &screens::groupOf(object()); }
 
@@ -33,7 +26,16 @@ void M_AppraiseUI::OnShown() {
     screens::fadeGroup(*group(), 1.f, 0.2f);
 }
 
-void M_AppraiseUI::openAPPinMarket() { screens::openURL(RATEUS_URL() + screens::appInfo().packageName); }
+void M_AppraiseUI::openAPPinMarket() {
+    const std::string url = RATEUS_URL();
+    // Which store a build rates in is the deployment's choice; guessing one would send players of
+    // another store's build to a page that is not ours.
+    if (url.empty()) {
+        platform::Log::error("rate prompt: no store address set (rate_us_url); the store page is not opened");
+        return;
+    }
+    screens::openURL(url + screens::appInfo().packageName);
+}
 
 void M_AppraiseUI::OnGoClick() {
     openAPPinMarket();

@@ -14,7 +14,8 @@ public:
     platform::Button* Btn_Go = nullptr;
     platform::Button* Btn_Close = nullptr;
 
-    // The store's details address for apps, ending in "id=" (a setting).
+    // The store's details address for apps, ending in "id=" (the setting "rate_us_url"); empty
+    // when the build names none, and then nothing is opened.
     static std::string RATEUS_URL();
     void openAPPinMarket();
 

@@ -252,7 +252,8 @@ void M_EndUI::OnNoClick() {
     const bool reward = rewardLevel();
     if (winner()) {
         if (d.level > M_SceneManager::ShowAdTargetLevel &&
-            m->interstitialProgress >= float(M_SceneManager::passLevelShowAdTargetProgress) && !m->currentLevelRevived) {
+            m->interstitialProgress >= float(M_SceneManager::passLevelShowAdTargetProgress) && !m->currentLevelRevived &&
+            !m->endedLevelRevived) {
             LogSdk::LogError("过关展示插屏！插屏进度：", m->interstitialProgress, "，过关目标进度：",
                              M_SceneManager::passLevelShowAdTargetProgress);
             PuzzleAdController::Instance()->ShowPassLevelInterstitialAd(EnumInterstitial::game_passlevel);

@@ -11,7 +11,6 @@
 #include "platform/ui/graphics.hpp"
 #include "platform/ui/ui_tweens.hpp"
 #include "reward_sdk/base/log_sdk.hpp"
-#include "screens/m_tips_ui.hpp"
 #include "screens/screen_util.hpp"
 
 using Tarnvale::Sdk::Base::LogSdk;
@@ -81,21 +80,19 @@ void M_ReviveUI::OnContinueClick() {
     LogSdk::LogError("复活  >>> 打开激励广告");
     LogSdk::LogError("复活激励视频 >>> +完成激励事件 >>>");
     M_SceneManager* m = screens::manager();
-    completed_ = false;
     screens::askRewardVideo(
         *this, m && m->isRewardLevel ? EVENTLOG::RewardLevel_Revive : EVENTLOG::FailLevel_Revive,
         [this](const std::string& from) { ADComplete(from); }, [this](const std::string& from) { ADClose(from); });
 }
 
 void M_ReviveUI::ADClose(const std::string&) {
+    // Closed unpaid: the offer and its countdown go on. A video that could not be shown is the
+    // ad controller's to report.
     screens::detachRewardVideo(*this);
-    // No video came: say so; the offer and its countdown go on.
-    if (!completed_) M_TipsUI::Toast(screens::kAdsFailedTip, 1.f);
 }
 
 void M_ReviveUI::ADComplete(const std::string&) {
     LogSdk::LogError("复活激励视频 >>> -完成激励事件 >>>");
-    completed_ = true;
     screens::detachRewardVideo(*this);
     if (M_SceneManager* m = screens::manager()) m->GameState(GAMESTATE::REVIVECOMPLETE);
     countTween_.kill();

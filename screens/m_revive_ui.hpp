@@ -39,5 +39,4 @@ private:
     platform::Tween countTween_;
     std::uint64_t noTimer_ = 0;
     bool listening_ = false;
-    bool completed_ = false;
 };

@@ -8,7 +8,6 @@
 #include "platform/ui/graphics.hpp"
 #include "reward_sdk/base/log_sdk.hpp"
 #include "screens/m_guide_ui.hpp"
-#include "screens/m_tips_ui.hpp"
 #include "screens/m_ui.hpp"
 #include "screens/screen_util.hpp"
 
@@ -45,7 +44,6 @@ void M_SkipUI::OnHidden() {
 void M_SkipUI::OnSkipClick() {
     screens::playAudio(AUDIOTYPE::ButtonClick);
     LogSdk::LogError("跳过关卡  >>> 打开激励广告");
-    completed_ = false;
     screens::askRewardVideo(
         *this, EVENTLOG::SkipLevel, [this](const std::string& from) { ADComplete(from); },
         [this](const std::string& from) { ADClose(from); });
@@ -58,11 +56,9 @@ void M_SkipUI::OnNoClick() {
 
 void M_SkipUI::ADClose(const std::string&) {
     screens::detachRewardVideo(*this);
-    if (!completed_) M_TipsUI::Toast(screens::kAdsFailedTip, 1.f);
 }
 
 void M_SkipUI::ADComplete(const std::string&) {
-    completed_ = true;
     screens::detachRewardVideo(*this);
     auto& d = screens::data();
     d.level += 1;

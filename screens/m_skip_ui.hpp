@@ -30,5 +30,4 @@ protected:
 
 private:
     bool listening_ = false;
-    bool completed_ = false;
 };

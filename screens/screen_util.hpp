@@ -46,6 +46,5 @@ using VideoHandler = std::function<void(const std::string& from)>;
 void askRewardVideo(ScreenComponent& screen, EVENTLOG placement, VideoHandler complete, VideoHandler close);
 void detachRewardVideo(ScreenComponent& screen);
 
-inline constexpr const char* kAdsFailedTip = "Ads loading failed, Please try again later.";
 
 } // namespace screens

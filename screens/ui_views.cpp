@@ -13,6 +13,7 @@
 #include "screens/m_play_ui.hpp"
 #include "screens/m_revive_ui.hpp"
 #include "screens/m_task_ui.hpp"
+#include "screens/m_tips_ui.hpp"
 #include "screens/m_ui.hpp"
 #include "screens/prize_draw_ui.hpp"
 
@@ -62,6 +63,11 @@ public:
     void loadingShow() override {
         if (M_UI::ins && M_UI::ins->loadingUI) M_UI::ins->loadingUI->Show();
     }
+    void loadingClose() override {
+        if (M_UI::ins && M_UI::ins->loadingUI) M_UI::ins->loadingUI->Close();
+    }
+    void taskRefresh() override { M_TaskUI::OnRewardSdkReady(); }
+    void tip(const std::string& message, float seconds) override { M_TipsUI::Toast(message, seconds); }
     void updateCoin() override {
         if (M_UI::ins) M_UI::ins->updateCoin();
     }

@@ -663,6 +663,8 @@ def world_scene() -> dict:
          "Debug_CurrentLevel": 0,
          "Debug_Coin": 0},
     ])
+    # The outside services' start-up; made first, so its log switch is set before anything logs.
+    sdk = node("SDK", components=[{"type": "M_SDK", "showLog": True}])
     audio = node("AudioManager", components=[
         {"type": "AudioSource", "loop": True, "playOnAwake": False, "volume": 0.8},
         {"type": "M_AudioManager", "volume": 0.8, **AUDIO_CLIPS},
@@ -682,12 +684,12 @@ def world_scene() -> dict:
         ]),
     ])
     return {"Light": light, "MainCamera": camera, "Player": player, "TouchCanvas": touch, "GameManager": manager,
-            "AudioManager": audio}
+            "AudioManager": audio, "SDK": sdk}
 
 
-# The game scene, root by root in creation order. The UI root comes before the game manager, which
-# shows the loading screen when it is created.
-SCENE_ROOTS = ["Prefabs/Scene/Light", "Prefabs/Scene/MainCamera", "Prefabs/Scene/Player", "Prefabs/Scene/TouchCanvas",
+# The game scene, root by root in creation order. The start-up object comes first (the log switch);
+# the UI root comes before the game manager, which shows the loading screen when it is created.
+SCENE_ROOTS = ["Prefabs/Scene/SDK", "Prefabs/Scene/Light", "Prefabs/Scene/MainCamera", "Prefabs/Scene/Player", "Prefabs/Scene/TouchCanvas",
                "Scenes/UI/UI", "Prefabs/Scene/AudioManager", "Prefabs/Scene/GameManager"]
 
 

@@ -14,6 +14,7 @@
 #include "screens/gold_durian_ui.hpp"
 #include "screens/m_ui.hpp"
 #include "screens/prize_draw_ui.hpp"
+#include "platform/outside/ad_network.hpp"
 
 namespace autoplay {
 
@@ -27,6 +28,14 @@ constexpr float kPathPenalty = 400.f;
 // quicker.
 constexpr double kPressInterval = 0.25;
 constexpr double kDrumInterval = 0.12;
+// A video asked for that has not come by then (game time, which stands still under an ad) is
+// taken as not available.
+constexpr double kVideoPatience = 1.0;
+// The end screen shows 0.5 s after a win and its panel settles 0.5 s later.
+constexpr double kEndSettleSeconds = 1.1;
+constexpr double kReviveSettleSeconds = 1.3;
+constexpr double kDialogSettleSeconds = 0.6;
+constexpr double kVideoWaitSeconds = 3.0;
 
 bool sweeps(OBSTACLETYPE t) { return t == OBSTACLETYPE::LeftMoveLightning || t == OBSTACLETYPE::RightMoveLightning; }
 bool travels(OBSTACLETYPE t) { return t == OBSTACLETYPE::ForwordMoveLightning || t == OBSTACLETYPE::BackMoveLightning; }
@@ -214,7 +223,7 @@ void AutoplayBot::steer() {
     M_SceneManager* m = M_SceneManager::ins;
     M_Player_Controller* pc = M_Player_Controller::ins;
     if (!m || !pc) return;
-    if (m->GameState() != GAMESTATE::PLAY) {
+    if (m->GameState() != GAMESTATE::PLAY || !steering) {
         pc->ClearSteerTarget();
         return;
     }
@@ -254,22 +263,106 @@ bool AutoplayBot::metaScreens() {
     return false;
 }
 
+bool AutoplayBot::videoReady(double offeredSince) const {
+    // The network loads its next video after each show; an offer a player sees is worth a short
+    // wait for it (games grey the button out meanwhile), and no longer.
+    const platform::AdNetwork* network = engine_.findSystem<platform::AdNetwork>();
+    if (!network || network->rewardedVideoLoaded()) return true;
+    return engine_.time() - offeredSince >= kVideoWaitSeconds;
+}
+
+bool AutoplayBot::watchAd() {
+    platform::AdNetwork* network = engine_.findSystem<platform::AdNetwork>();
+    if (!network) return false;
+    const auto showing = network->showing();
+    if (!showing) return false;
+    // Played to its end: the close button, as a viewer does (a self-closing ad goes by itself).
+    if (showing->ended && showing->closable && !network->autoFinish()) network->pressClose();
+    return true;
+}
+
 void AutoplayBot::screens() {
     M_SceneManager* m = M_SceneManager::ins;
-    if (!m || engine_.time() < nextPressTime_) return;
-    switch (m->GameState()) {
+    if (!m) return;
+    const GAMESTATE state = m->GameState();
+    if (state != lastState_) {
+        if (state == GAMESTATE::IDLE) {
+            revived_ = reviveAsked_ = endAsked_ = false;
+        }
+        if (state == GAMESTATE::REVIVECOMPLETE) revived_ = true;
+        if (state == GAMESTATE::REVIVE) reviveAsked_ = false;
+        if (state != GAMESTATE::IDLE) skipAsked_ = false;
+        lastState_ = state;
+        stateSince_ = engine_.time();
+    }
+    if (watchAd()) return;
+    if (engine_.time() < nextPressTime_) return;
+    const bool waiting = engine_.time() - askedAt_ < kVideoPatience;
+    switch (state) {
     case GAMESTATE::IDLE:
     case GAMESTATE::REVIVECOMPLETE:
         for (const char* popup : kIdlePopupCloses)
             if (tryPress(popup)) return;
         if (m->GameState() == GAMESTATE::IDLE && metaScreens()) return;
+        if (state == GAMESTATE::IDLE && watchVideos) {
+            platform::Object* dialog = findPressTarget(kSkipWatch);
+            if (dialog && pressable(dialog)) {
+                if (dialogSince_ < 0) dialogSince_ = engine_.time();
+                // It grows in; the thumb waits for it.
+                if (engine_.time() - dialogSince_ < kDialogSettleSeconds) return;
+                // The dialog is up: watch once; a video that did not come closes it.
+                if (!skipAsked_) {
+                    if (!videoReady(dialogSince_)) return;
+                    if (tryPress(kSkipWatch)) {
+                        skipAsked_ = true;
+                        askedAt_ = engine_.time();
+                    }
+                } else if (!waiting) {
+                    tryPress(kSkipClose);
+                }
+                return;
+            }
+            dialogSince_ = -1;
+            platform::Object* skip = findPressTarget(kSkipOpen);
+            if (!skipAsked_ && skip && pressable(skip)) {
+                // The skip button comes with the start screen; taken before the start.
+                if (engine_.time() - stateSince_ >= kDialogSettleSeconds) tryPress(kSkipOpen);
+                return;
+            }
+        }
         tryPress(kStartTarget);
         break;
-    case GAMESTATE::REVIVE: tryPress(kReviveDecline); break;
+    case GAMESTATE::REVIVE:
+        if (watchVideos && !revived_ && !reviveAsked_) {
+            // The offer comes a second after the death; a thumb takes a moment to find it.
+            if (engine_.time() - stateSince_ < kReviveSettleSeconds) return;
+            if (!videoReady(stateSince_)) return;
+            if (tryPress(kReviveWatch)) {
+                reviveAsked_ = true;
+                askedAt_ = engine_.time();
+            }
+            return;
+        }
+        if (reviveAsked_ && waiting) return;
+        tryPress(kReviveDecline);
+        break;
     case GAMESTATE::WINNER:
     case GAMESTATE::FAIL:
         for (const char* popup : kEndPopupCloses)
             if (tryPress(popup)) return;
+        // The multiplier pays levelCoin x factor instead of levelCoin: worth it whenever there
+        // are coins. A reward level's replay is not.
+        if (watchVideos && !endAsked_ && !m->isRewardLevel && m->levelCoin > 0) {
+            // Not while the panel still bounces in: a tap then lands where the button will not be.
+            if (engine_.time() - stateSince_ < kEndSettleSeconds) return;
+            if (!videoReady(stateSince_)) return;
+            if (tryPress(kEndWatch)) {
+                endAsked_ = true;
+                askedAt_ = engine_.time();
+            }
+            return;
+        }
+        if (endAsked_ && waiting) return;
         tryPress(kEndDecline);
         break;
     default: break;

@@ -1,9 +1,14 @@
 #pragma once
 // The bot: plays the way a finger does. It steers the player through the touch area's steering
 // hook (the same sideways rule a finger's drag goes through) and presses the screens' buttons
-// through the UI's pointer routing: the start guide, the revive offer's decline, the end screen's
-// decline. Between runs it spends the prize draw's keys when the draw comes, and plays the day's
-// free gold durian game (tapping as fast as a thumb, then taking the coins).
+// through the UI's pointer routing: the start guide, the revive offer, the end screen, the skip.
+// Between runs it spends the prize draw's keys when the draw comes, and plays the day's free gold
+// durian game (tapping as fast as a thumb, then taking the coins).
+//
+// It watches the videos a player would: one revive per attempt, the end screen's multiplier
+// whenever there are coins to multiply (ordinary levels), and the skip once three deaths have
+// brought it. An ad on screen is watched to its end and closed by its close button; a video that
+// could not be shown is given up on and the offer declined.
 //
 // Steering looks ahead by the run speed, scores every lane across the road (fruit and pickups
 // pull, stones, bombs and lightning push with a margin, moving lightning where it will be when
@@ -14,6 +19,7 @@
 #include <vector>
 
 #include "game/data/obstacle_type.hpp"
+#include "game/manager/game_state.hpp"
 #include "platform/core/lifetime.hpp"
 #include "platform/core/math.hpp"
 
@@ -70,9 +76,13 @@ public:
     bool enabled() const { return enabled_; }
     // Switching off lets go of the steering hook.
     void enabled(bool on);
-    // Presses the start guide, declines the revive offer and leaves the end screen by its decline
-    // button; off, the bot only steers.
+    // Presses the start guide, the revive offer, the end screen and the skip; off, the bot only
+    // steers.
     bool handleScreens = true;
+    // Off, every offer is declined (no videos).
+    bool watchVideos = true;
+    // Off, the finger stays still: the bot only presses (it then runs into what is in its way).
+    bool steering = true;
     Tuning tuning;
 
     // Once per frame, before the frame runs.
@@ -88,6 +98,10 @@ private:
     // The draw and the durian game when either is up or due; true when it pressed something.
     bool metaScreens();
     bool tryPress(const char* target, double interval = 0.25);
+    // An ad is up: watch it, close it once it has played. True while one is up.
+    bool watchAd();
+    // The network has a video to show, or the offer has waited long enough for one.
+    bool videoReady(double offeredSince) const;
 
     platform::Engine& engine_;
     bool enabled_ = false;
@@ -102,6 +116,15 @@ private:
     std::unordered_map<const platform::Object*, Last> last_;
     bool wasRampage_ = false;
     double rampageSince_ = 0;
+    // Per attempt: what was already asked for, so a video that failed is not asked for again.
+    GAMESTATE lastState_ = GAMESTATE::IDLE;
+    bool revived_ = false;
+    bool reviveAsked_ = false;
+    bool endAsked_ = false;
+    bool skipAsked_ = false;
+    double askedAt_ = 0;
+    double stateSince_ = 0;
+    double dialogSince_ = -1; // when the skip dialog was first seen up; -1 while it is not
 };
 
 } // namespace autoplay

@@ -1,5 +1,6 @@
 #include "app/autoplay/level_runner.hpp"
 
+#include <optional>
 #include <ostream>
 
 #include <nlohmann/json.hpp>
@@ -8,6 +9,8 @@
 #include "game/data/m_player_data.hpp"
 #include "game/manager/m_scene_manager.hpp"
 #include "platform/core/engine.hpp"
+#include "platform/outside/ad_network.hpp"
+#include "services/puzzle_ad_controller.hpp"
 
 namespace autoplay {
 
@@ -15,6 +18,30 @@ namespace {
 constexpr float kFrame = 1.f / 60.f;
 // Leaving the last end screen may take its buttons' entrance and a pop-up or two.
 constexpr int kLeaveFrames = 60 * 30;
+} // namespace
+
+namespace {
+
+// What the ads did over one attempt.
+struct AdCounts {
+    int videos = 0;        // rewarded videos that played
+    int videosPaid = 0;
+    int interstitials = 0; // interstitials shown
+    static AdCounts now() {
+        AdCounts c;
+        const PuzzleAdController* ads = PuzzleAdController::Instance();
+        c.videos = ads->rewardedVideosShown;
+        c.videosPaid = ads->rewardedVideosPaid;
+        c.interstitials = ads->interstitialsShown;
+        return c;
+    }
+};
+
+bool adUp(platform::Engine& engine) {
+    auto* network = engine.findSystem<platform::AdNetwork>();
+    return network && network->showing().has_value();
+}
+
 } // namespace
 
 LevelRunResult playLevels(platform::Engine& engine, AutoplayBot& bot, std::uint64_t levels, std::ostream& out,
@@ -34,19 +61,48 @@ LevelRunResult playLevels(platform::Engine& engine, AutoplayBot& bot, std::uint6
     double attemptStart = engine.time();
     int level = game::M_PlayerData::getInstance().level;
     bool reward = m->isRewardLevel;
+    AdCounts since = AdCounts::now();
+    // An attempt that has ended waits here until its end screen is left and any ad it brought is
+    // over, so the line counts the videos and interstitials that belong to it.
+    std::optional<nlohmann::ordered_json> pending;
+    auto emit = [&](nlohmann::ordered_json line) {
+        const AdCounts now = AdCounts::now();
+        line["videos"] = now.videos - since.videos;
+        line["videosPaid"] = now.videosPaid - since.videosPaid;
+        line["interstitials"] = now.interstitials - since.interstitials;
+        since = now;
+        out << line.dump() << '\n';
+        out.flush();
+        ++r.played;
+    };
     while (r.played < levels && !engine.quitRequested()) {
         bot.beforeFrame();
         step();
         m = M_SceneManager::ins;
         if (!m) break;
         const GAMESTATE now = m->GameState();
+        const int savedLevel = game::M_PlayerData::getInstance().level;
+        if (pending && now == GAMESTATE::IDLE && !adUp(engine)) {
+            emit(*pending);
+            pending.reset();
+            level = savedLevel;
+            if (r.played >= levels) break;
+        }
+        if (!pending && now == GAMESTATE::IDLE && savedLevel != level) {
+            // Passed from the start screen: the skip video.
+            emit({{"level", level}, {"reward", reward}, {"result", "skipped"}});
+            ++r.skipped;
+            level = savedLevel;
+            attemptStart = engine.time();
+            if (r.played >= levels) break;
+        }
         if (now == GAMESTATE::IDLE && last != GAMESTATE::IDLE) attemptStart = engine.time();
         if (now == GAMESTATE::PLAY && last == GAMESTATE::IDLE) {
-            level = game::M_PlayerData::getInstance().level;
+            level = savedLevel;
             reward = m->isRewardLevel;
         }
         const bool ended = now != last && (now == GAMESTATE::WINNER || now == GAMESTATE::FAIL);
-        const bool stuck = now != GAMESTATE::WINNER && now != GAMESTATE::FAIL &&
+        const bool stuck = now != GAMESTATE::WINNER && now != GAMESTATE::FAIL && !pending &&
                            engine.time() - attemptStart > levelTimeLimit;
         if (ended || stuck) {
             const bool won = now == GAMESTATE::WINNER;
@@ -59,25 +115,26 @@ LevelRunResult playLevels(platform::Engine& engine, AutoplayBot& bot, std::uint6
                 {"levelCutCountRampage", m->levelCutCountRampage},
                 {"money", m->levelMoney},
                 {"playSeconds", m->playTimer},
+                {"revived", m->endedLevelRevived || m->currentLevelRevived},
             };
-            out << line.dump() << '\n';
-            out.flush();
-            ++r.played;
             if (won) ++r.won;
             else if (!stuck) ++r.failed;
             if (stuck) {
+                emit(line);
                 r.stuck = true;
                 break;
             }
+            pending = std::move(line);
         }
         last = now;
     }
     for (int i = 0; i < kLeaveFrames && !r.stuck && M_SceneManager::ins &&
-                    M_SceneManager::ins->GameState() != GAMESTATE::IDLE;
+                    (M_SceneManager::ins->GameState() != GAMESTATE::IDLE || adUp(engine));
          ++i) {
         bot.beforeFrame();
         step();
     }
+    if (pending) emit(*pending);
     return r;
 }
 

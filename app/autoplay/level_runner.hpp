@@ -1,7 +1,9 @@
 #pragma once
 // Plays levels in a row with the bot, from wherever the saved progress stands, and writes one
-// JSON line per level played: level, reward, result ("won", "failed", or "stuck" for a level that
-// did not end in time), coins, cut counts, money and play seconds.
+// JSON line per level played: level, reward, result ("won", "failed", "skipped" through the skip
+// video, or "stuck" for a level that did not end in time), coins, cut counts, money, play seconds,
+// whether the player revived, and the videos (played and paid) and interstitials the attempt
+// brought, its end screen included.
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -18,6 +20,7 @@ struct LevelRunResult {
     std::uint64_t played = 0;
     std::uint64_t won = 0;
     std::uint64_t failed = 0;
+    std::uint64_t skipped = 0;
     bool stuck = false; // a level ran past the time limit; the run stopped there
 };
 

@@ -19,6 +19,12 @@ namespace autoplay {
 inline constexpr const char* kStartTarget = "M_GuideUI.Btn_Start";
 inline constexpr const char* kReviveDecline = "M_ReviveUI.btn_No";
 inline constexpr const char* kEndDecline = "M_EndUI.btn_No";
+// The videos a player watches: revive, the end screen's multiplier, the skip.
+inline constexpr const char* kReviveWatch = "M_ReviveUI.Btn_Contrnue";
+inline constexpr const char* kEndWatch = "M_EndUI.Btn_Contrnue";
+inline constexpr const char* kSkipOpen = "M_GuideUI.Btn_Skip";
+inline constexpr const char* kSkipWatch = "M_SkipUI.Btn_Skip";
+inline constexpr const char* kSkipClose = "M_SkipUI.Btn_No";
 // Pop-ups that may stand over the start guide or the end screen, closed first.
 inline constexpr const char* kIdlePopupCloses[] = {"M_AppraiseUI.Btn_Close", "FreeSkinUI.btn_close"};
 // The prize draw: keys are spent on the draw button, then the draw is left (confirming when asked).

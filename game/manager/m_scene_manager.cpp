@@ -252,6 +252,7 @@ void M_SceneManager::enterIdle() {
 
     if (currentLevelFaillCount_Skip > skipTarget) manager_views::guideShowSkip(true);
     currentLevelRevived = false;
+    endedLevelRevived = false;
 
     auto& data = M_PlayerData::getInstance();
     if (data.level == 3 && data.Appraise) {
@@ -313,6 +314,8 @@ void M_SceneManager::restartPlayTimer() {
 void M_SceneManager::enterWinner() {
     interstitialProgress += 1.f;
     LogSdk::LogError("胜利后追加插屏进度：", interstitialProgress);
+    // The end screen decides on the pass-level interstitial after this; it must still know.
+    endedLevelRevived = currentLevelRevived;
     currentLevelRevived = false;
     playerEffects(false, false, true);
     showEntity(true);

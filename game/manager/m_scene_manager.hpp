@@ -85,6 +85,9 @@ public:
     int currentRewardLevelMoneyCount = 0;
     bool isRewardLevel = false;
     bool currentLevelRevived = false;
+    // Whether the player revived in the level just won; WINNER clears currentLevelRevived before
+    // the end screen decides on the pass-level interstitial. Cleared on entering IDLE.
+    bool endedLevelRevived = false;
     int playTimer = 0;
 
     // Counters of the current level number across attempts.

@@ -4,6 +4,7 @@
 
 #include "game/data/m_player_data.hpp"
 #include "game/manager/m_scene_manager.hpp"
+#include "game/manager/manager_views.hpp"
 
 namespace game {
 namespace {
@@ -24,6 +25,11 @@ public:
         if (M_SceneManager::ins && M_SceneManager::ins->isRewardLevel) return "RewardLevel";
         return std::to_string(M_PlayerData::getInstance().level);
     }
+    void closeLoadingScreen() override {
+        if (manager_views::hasRoot()) manager_views::loadingClose();
+    }
+    void refreshTaskScreen() override { manager_views::taskRefresh(); }
+    void showTip(const std::string& message, float seconds) override { manager_views::tip(message, seconds); }
 };
 
 } // namespace

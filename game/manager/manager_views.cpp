@@ -22,6 +22,15 @@ void show(View view, bool on) {
 void loadingShow() {
     if (gViews) gViews->loadingShow();
 }
+void loadingClose() {
+    if (gViews) gViews->loadingClose();
+}
+void taskRefresh() {
+    if (gViews) gViews->taskRefresh();
+}
+void tip(const std::string& message, float seconds) {
+    if (gViews) gViews->tip(message, seconds);
+}
 void updateCoin() {
     if (gViews) gViews->updateCoin();
 }

@@ -3,6 +3,8 @@
 // installs its views here while it exists, and every call from the run to a screen goes through
 // this one unit, so the entry work reads as a list of screens, and a scene without a UI root
 // (tools, tests of the track alone) simply has nothing to show.
+#include <string>
+
 namespace manager_views {
 
 enum class View {
@@ -17,6 +19,10 @@ public:
     virtual void show(View view, bool on) = 0;
     virtual bool active(View view) const = 0;
     virtual void loadingShow() = 0;
+    virtual void loadingClose() = 0;
+    virtual void taskRefresh() = 0;
+    // The in-run toast.
+    virtual void tip(const std::string& message, float seconds) = 0;
     virtual void updateCoin() = 0;
     virtual void updateMoneyPieces() = 0;
     virtual void moneyPiecesShow(bool on) = 0;
@@ -39,6 +45,9 @@ void show(View view, bool on);
 bool active(View view);
 
 void loadingShow();
+void loadingClose();
+void taskRefresh();
+void tip(const std::string& message, float seconds);
 void updateCoin();
 void updateMoneyPieces();
 void moneyPiecesShow(bool on);

@@ -89,6 +89,9 @@ void RewardGiftSDK::awake() {
     engine().dontDestroyOnLoad(&object());
     // The store's day is the server's date as this run knows it; the device clock never decides it.
     DataManager::BindTimeNow([] { return g_instance ? g_instance->serverDateTime : std::string(); });
+    // Play time is what lies between a start or resume and the next pause (going to the
+    // background, an ad over the game, quitting).
+    engine().applicationPause().subscribe(this, [this](bool paused) { OnApplicationPause(paused); });
 }
 
 void RewardGiftSDK::start() {
@@ -98,6 +101,7 @@ void RewardGiftSDK::start() {
 }
 
 void RewardGiftSDK::onDestroy() {
+    engine().applicationPause().unsubscribe(this);
     http_.reset();
     if (g_instance == this) g_instance = nullptr;
 }

@@ -11,6 +11,7 @@
 #include "app/autoplay/level_runner.hpp"
 #include "game/manager/m_scene_manager.hpp"
 #include "app/script/scenario_runner.hpp"
+#include "services/puzzle_ad_controller.hpp"
 
 namespace e2e {
 
@@ -41,12 +42,15 @@ struct Game {
         std::string error;
         app = orchard::boot(o, error);
         if (!app) return;
+        orchard::useSteppedClock(*app);
         orchard::startGame(*app);
         bot = std::make_unique<autoplay::AutoplayBot>(*app->engine);
     }
     ~Game() {
         bot.reset();
         app.reset();
+        // The controller is the process's; the next game starts with a fresh one.
+        PuzzleAdController::Reset();
     }
     platform::Engine& engine() { return *app->engine; }
     M_SceneManager& manager() { return *M_SceneManager::ins; }

@@ -214,17 +214,17 @@ TEST_F(DrawScene, TheKeyVideoGivesThreeKeysOnlyWhenItPays) {
         frames(1);
     }
     ASSERT_EQ(data().keyNum, 0);
-    auto* ads = PuzzleAdController::Instance();
-    ads->payRewardedVideos = false;
+    auto* controller = PuzzleAdController::Instance();
+    ads(AdNetwork::NextShow::Close);
     ASSERT_TRUE(tap(draw().btn_draw));
-    frames(1);
+    adsDone();
     EXPECT_EQ(data().keyNum, 0);
-    EXPECT_TRUE(ads->onRewardVideoComplete.empty()) << "a closed video leaves no handler behind";
-    EXPECT_EQ(ads->from, "PrizeDraw_GetKeys");
+    EXPECT_TRUE(controller->onRewardVideoComplete.empty()) << "a closed video leaves no handler behind";
+    EXPECT_EQ(controller->from, "PrizeDraw_GetKeys");
 
-    ads->payRewardedVideos = true;
+    ads(AdNetwork::NextShow::Complete);
     ASSERT_TRUE(tap(draw().btn_draw));
-    frames(1);
+    adsDone();
     EXPECT_EQ(data().keyNum, 3);
     EXPECT_EQ(drawCaption(), "Draw");
     EXPECT_EQ(draw().openedCount(), 3) << "the video opens nothing by itself";
@@ -259,9 +259,9 @@ TEST_F(DrawScene, TheTrialWearsAnUnownedSkinAfterTheVideoUntilTheNextIdle) {
     step(1.f);
     EXPECT_NE(trial().light->object().localRotation(), Quat(1.f, 0.f, 0.f, 0.f)) << "the glow turns";
 
-    PuzzleAdController::Instance()->payRewardedVideos = true;
+    ads(AdNetwork::NextShow::Complete);
     ASSERT_TRUE(tap(trial().btn_get));
-    frames(3);
+    adsDone();
     EXPECT_FALSE(trial().isShown());
     EXPECT_EQ(manager().freeSkinId, offered);
     const auto& rows = manager().shopItemCells;
@@ -283,11 +283,11 @@ TEST_F(DrawScene, TheTrialWearsAnUnownedSkinAfterTheVideoUntilTheNextIdle) {
 TEST_F(DrawScene, TheTrialGoesAwayWhenEverySkinIsOwnedAndWithoutAVideoChangesNothing) {
     boot();
     loadingGone();
-    PuzzleAdController::Instance()->payRewardedVideos = false;
+    ads(AdNetwork::NextShow::Close);
     M_UI::Show(&trial(), true);
     ASSERT_TRUE(trial().isShown());
     ASSERT_TRUE(tap(trial().btn_get));
-    frames(2);
+    adsDone();
     EXPECT_TRUE(trial().isShown()) << "a video that did not pay leaves the offer up";
     EXPECT_EQ(manager().freeSkinId, -1);
     ASSERT_TRUE(tap(trial().btn_close));
@@ -397,18 +397,18 @@ TEST_F(DurianScene, DoublingPaysTwiceTheCoinsInAllAndAClosedVideoKeepsTheResult)
     step(10.f);
     ASSERT_TRUE(game().settlement->activeInHierarchy());
     ASSERT_EQ(game().coinCount, 18);
-    auto* ads = PuzzleAdController::Instance();
-    ads->payRewardedVideos = false;
+    auto* controller = PuzzleAdController::Instance();
+    ads(AdNetwork::NextShow::Close);
     ASSERT_TRUE(tap(game().settlementBtnCollect));
-    frames(1);
+    adsDone();
     EXPECT_TRUE(game().settlement->activeInHierarchy());
     EXPECT_EQ(data().coin, 5);
-    ads->payRewardedVideos = true;
+    ads(AdNetwork::NextShow::Complete);
     ASSERT_TRUE(tap(game().settlementBtnCollect));
-    frames(1);
+    adsDone();
     EXPECT_FALSE(game().isShown());
     EXPECT_EQ(data().coin, 5 + 36);
-    EXPECT_EQ(ads->from, "GoldDurian_MoreCoin");
+    EXPECT_EQ(controller->from, "GoldDurian_MoreCoin");
 }
 
 TEST_F(DurianScene, TheHandShowsUntilTheFirstTapAndComesBackAfterFiveSecondsInTheNextGame) {
@@ -425,9 +425,9 @@ TEST_F(DurianScene, TheHandShowsUntilTheFirstTapAndComesBackAfterFiveSecondsInTh
     frames(1);
 
     // The second game (after a video entry): no hand at first, then back after 5 s untouched.
-    PuzzleAdController::Instance()->payRewardedVideos = true;
+    ads(AdNetwork::NextShow::Complete);
     ASSERT_TRUE(tap(&entry().object())); // the video
-    frames(1);
+    adsDone();
     ASSERT_TRUE(tap(&entry().object()));
     frames(1);
     ASSERT_TRUE(game().isShown());
@@ -439,8 +439,7 @@ TEST_F(DurianScene, TheHandShowsUntilTheFirstTapAndComesBackAfterFiveSecondsInTh
 
 TEST_F(DurianScene, ThreeEntriesADayTheFirstFreeTheNextByVideoAndNoFourth) {
     bootWithDurian();
-    auto* ads = PuzzleAdController::Instance();
-    ads->payRewardedVideos = true;
+    auto* controller = PuzzleAdController::Instance();
     auto playOne = [&] {
         ASSERT_TRUE(game().isShown());
         tapDurian(1);
@@ -458,11 +457,12 @@ TEST_F(DurianScene, ThreeEntriesADayTheFirstFreeTheNextByVideoAndNoFourth) {
 
     for (int entryNo = 2; entryNo <= 3; ++entryNo) {
         SCOPED_TRACE(entryNo);
-        const int videos = ads->rewardedVideosShown;
+        const int videos = controller->rewardedVideosShown;
+        ads(AdNetwork::NextShow::Complete);
         ASSERT_TRUE(tap(&entry().object()));
-        frames(1);
-        EXPECT_EQ(ads->rewardedVideosShown, videos + 1);
-        EXPECT_EQ(ads->from, "GoldDurian_AdGetIn");
+        adsDone();
+        EXPECT_EQ(controller->rewardedVideosShown, videos + 1);
+        EXPECT_EQ(controller->from, "GoldDurian_AdGetIn");
         EXPECT_FALSE(game().isShown()) << "the video only buys the entry";
         EXPECT_EQ(data().goldDurianAdTimes, 1);
         EXPECT_FALSE(entry().adIcon->object().activeInHierarchy());

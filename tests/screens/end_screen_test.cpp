@@ -6,6 +6,8 @@
 #include "screens/free_skin_ui.hpp"
 #include "screens/m_appraise_ui.hpp"
 #include "screens/m_end_ui.hpp"
+#include "screens/m_guide_ui.hpp"
+#include "screens/m_revive_ui.hpp"
 #include "screens/prize_draw_ui.hpp"
 #include "screens/reward_tips_ui.hpp"
 
@@ -85,6 +87,8 @@ struct EndScreen : ScreensScene {
             loadingGone();
         }
         end = root().endUI;
+        // An interstitial the last exit brought covers the game until it is over.
+        if (auto* network = engine->findSystem<AdNetwork>(); network && network->showing()) adsDone();
         manager().GameState(GAMESTATE::IDLE);
         if (reward) {
             manager().isRewardLevel = true;
@@ -151,10 +155,10 @@ TEST_F(EndScreen, DecliningAWonKeyLevelGivesAKeyUpToThree) {
 TEST_F(EndScreen, AWatchedVideoPaysTheMultipliedCoinsInsteadOfThePlainOnes) {
     data().Appraise = false;
     reachEnd(GAMESTATE::WINNER, 40);
-    PuzzleAdController::Instance()->payRewardedVideos = true;
+    ads();
     const int coins = data().coin;
     ASSERT_TRUE(tap(end->Btn_Contrnue));
-    frames(1);
+    adsDone();
     EXPECT_EQ(data().coin, coins + 240) << "40 x 6, not 40 + 240";
     EXPECT_EQ(PuzzleAdController::Instance()->from, "PassLevel_MoreCoin");
     EXPECT_EQ(manager().GameState(), GAMESTATE::IDLE);
@@ -164,10 +168,10 @@ TEST_F(EndScreen, AWatchedVideoPaysTheMultipliedCoinsInsteadOfThePlainOnes) {
 
     // A video that closes without paying leaves the player on the screen with both buttons.
     reachEnd(GAMESTATE::FAIL, 40);
-    PuzzleAdController::Instance()->payRewardedVideos = false;
+    ads(AdNetwork::NextShow::Close);
     const int before = data().coin;
     ASSERT_TRUE(tap(end->Btn_Contrnue));
-    frames(1);
+    adsDone();
     EXPECT_EQ(PuzzleAdController::Instance()->from, "FailLevel_MoreCoin");
     EXPECT_EQ(data().coin, before);
     EXPECT_TRUE(end->isShown());
@@ -212,9 +216,10 @@ TEST_F(EndScreen, ReplayVideoRefillsTheMoneyPiecesAndOkLeavesThemSpent) {
         data().moneyPieces = 0;
         reachEnd(GAMESTATE::FAIL, 0, true);
         if (watch) {
-            PuzzleAdController::Instance()->payRewardedVideos = true;
+            ads();
             ASSERT_TRUE(tap(end->Btn_Contrnue));
             EXPECT_EQ(PuzzleAdController::Instance()->from, "FailRewardLevel_Replay");
+            adsDone();
         } else {
             step(1.6f);
             ASSERT_TRUE(tap(end->btn_No));
@@ -223,12 +228,12 @@ TEST_F(EndScreen, ReplayVideoRefillsTheMoneyPiecesAndOkLeavesThemSpent) {
         EXPECT_EQ(manager().GameState(), GAMESTATE::IDLE);
         EXPECT_EQ(data().moneyPieces, watch ? 4 : 0);
         EXPECT_EQ(manager().isRewardLevel, watch) << "four pieces make the next build a reward level";
-        PuzzleAdController::Instance()->payRewardedVideos = false;
     }
 }
 
 // The pass-level interstitial: only on the decline path after a win, from level 3, at 2 points,
-// and never in a level the player revived in.
+// and never in a level the player revived in (through a real revive video: the win clears the
+// revive flag before the end screen decides).
 TEST_F(EndScreen, PassLevelInterstitialOnlyOnDeclineAfterAWinWithoutRevive) {
     struct Case {
         const char* name;
@@ -244,36 +249,49 @@ TEST_F(EndScreen, PassLevelInterstitialOnlyOnDeclineAfterAWinWithoutRevive) {
         SCOPED_TRACE(c.name);
         data().level = c.level;
         data().Appraise = false;
-        if (!engine) boot();
+        if (!engine) {
+            boot();
+            loadingGone();
+        }
+        auto& network = ads();
+        // Interstitials are refused for 30 s after a paid video; each case starts outside that.
+        step(PuzzleAdController::InterstitialCDByReward + 1.f);
         manager().interstitialProgress = c.progress; // the win adds one more
         logLines().clear();
-        const int shownBefore = PuzzleAdController::Instance()->interstitialsShown;
+        const int asked = int(PuzzleAdController::Instance()->interstitialRequests.size());
         if (c.revived) {
             manager().GameState(GAMESTATE::IDLE);
-            manager().GameState(GAMESTATE::PLAY);
+            ASSERT_TRUE(tap(root().guideUI->Btn_Start));
+            frames(1);
             manager().GameState(GAMESTATE::REVIVE);
             step(1.1f);
-            manager().GameState(GAMESTATE::REVIVECOMPLETE);
-            manager().GameState(GAMESTATE::PLAY);
+            ASSERT_TRUE(tap(root().reviveUI->Btn_Contrnue));
+            adsDone();
+            ASSERT_EQ(manager().GameState(), GAMESTATE::REVIVECOMPLETE);
+            // Waiting for the touch that runs on (nobody moves) outlasts the paid video's cooldown.
+            step(PuzzleAdController::InterstitialCDByReward + 1.f);
+            ASSERT_TRUE(tap(root().guideUI->Btn_Start));
+            frames(1);
             manager().levelCoin = 5;
             manager().GameState(GAMESTATE::WINNER);
-            manager().currentLevelRevived = true; // the win clears it; the end screen reads it as played
             step(1.1f);
             end = root().endUI;
+            ASSERT_TRUE(end->isShown());
         } else {
             reachEnd(GAMESTATE::WINNER, 5);
         }
+        network.next(AdNetwork::NextShow::Complete);
+        PuzzleAdController::Instance()->loadInterstitial();
         if (c.video) {
-            PuzzleAdController::Instance()->payRewardedVideos = true;
             ASSERT_TRUE(tap(end->Btn_Contrnue));
-            PuzzleAdController::Instance()->payRewardedVideos = false;
         } else {
             step(1.6f);
             ASSERT_TRUE(tap(end->btn_No));
         }
         frames(1);
-        EXPECT_EQ(PuzzleAdController::Instance()->interstitialsShown - shownBefore, c.shown ? 1 : 0);
+        EXPECT_EQ(int(PuzzleAdController::Instance()->interstitialRequests.size()) - asked, c.shown ? 1 : 0);
         EXPECT_EQ(logged("过关展示插屏！插屏进度："), c.shown);
+        adsDone();
     }
 }
 

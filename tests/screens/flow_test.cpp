@@ -100,7 +100,8 @@ TEST_F(Flow, ReviveOfferCountsDownIntoFailureAndDeclineFailsAtOnce) {
     }
 }
 
-// Without a video to show, the revive button says so and the offer stays; a paid video revives.
+// Without a video to show, the ad controller says so and the offer stays; a video watched to its
+// end revives, and the countdown stands still while it plays.
 TEST_F(Flow, ReviveVideoToastsWhenNoneIsAvailableAndRevivesWhenPaid) {
     boot();
     loadingGone();
@@ -109,16 +110,26 @@ TEST_F(Flow, ReviveVideoToastsWhenNoneIsAvailableAndRevivesWhenPaid) {
     frames(1);
     manager().GameState(GAMESTATE::REVIVE);
     step(1.1f);
+    auto& network = ads(AdNetwork::NextShow::Fail); // nothing to show
     ASSERT_TRUE(tap(r.reviveUI->Btn_Contrnue));
-    frames(1);
+    frames(2);
     EXPECT_EQ(manager().GameState(), GAMESTATE::REVIVE);
     EXPECT_TRUE(M_UI::IsShown(r.tipsUI));
     EXPECT_EQ(r.tipsUI->txt->text(), "Ads loading failed, Please try again later.");
     EXPECT_EQ(PuzzleAdController::Instance()->from, "FailLevel_Revive");
+    const SentEvent* failed = last("FailLevel_Revive");
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->attributes.at("Result"), "Fail");
+    EXPECT_EQ(failed->attributes.at("Cause"), std::to_string(AdNetwork::kNoFill));
 
-    PuzzleAdController::Instance()->payRewardedVideos = true;
+    // A video longer than the whole countdown: the game is paused under it.
+    network.next(AdNetwork::NextShow::Complete);
+    network.videoSeconds(manager().configure.ReviveCountDown + 2.0);
     ASSERT_TRUE(tap(r.reviveUI->Btn_Contrnue));
-    frames(1);
+    frames(3);
+    ASSERT_TRUE(network.showing());
+    EXPECT_TRUE(engine->applicationPause().paused());
+    adsDone();
     EXPECT_EQ(manager().GameState(), GAMESTATE::REVIVECOMPLETE);
     EXPECT_FALSE(M_UI::IsShown(r.reviveUI));
     EXPECT_TRUE(M_UI::IsShown(r.guideUI));

@@ -178,10 +178,10 @@ TEST_F(IdleGuide, SkipButtonComesAfterThreeDeathsAndOpensTheSkipDialog) {
 
     // A paid skip passes the level: next level, no key, skip button gone.
     data().level = 3;
-    PuzzleAdController::Instance()->payRewardedVideos = true;
+    ads();
     step(0.5f);
     ASSERT_TRUE(tap(root().skipUI->Btn_Skip));
-    frames(1);
+    adsDone();
     EXPECT_EQ(data().level, 4);
     EXPECT_EQ(data().keyNum, 0);
     EXPECT_EQ(manager().currentLevelFaillCount_Skip, 0);

@@ -28,6 +28,7 @@
 #include "screens/m_ui.hpp"
 #include "services/m_sdk.hpp"
 #include "services/puzzle_ad_controller.hpp"
+#include "tests/support/quick_ads.hpp"
 
 namespace screens_test {
 
@@ -53,6 +54,8 @@ struct ScreensScene : ::testing::Test {
     PreferenceStore store = PreferenceStore::inMemory();
     std::unique_ptr<Engine> engine;
     UiSystem* ui = nullptr;
+    // How long the ad network takes to load, when a test wants it other than its default.
+    double adLoadSeconds = -1;
 
     ScreensScene() {
         logLines().clear();
@@ -65,11 +68,13 @@ struct ScreensScene : ::testing::Test {
         PuzzleAdController::Reset();
         Tarnvale::Sdk::Gift::GiftCardDialog::resetRecord();
         M_SDK::SetListener([](const std::string& name, const M_SDK::Attributes& a) { events().push_back({name, a}); });
+        M_SDK::ironSourceAppkey = quick_ads::kAppKey; // the scene's start-up brings the ad network up
     }
 
     ~ScreensScene() override {
         engine.reset();
         M_SDK::SetListener({});
+        M_SDK::ironSourceAppkey.clear();
         PuzzleAdController::Reset();
         M_SceneManager::BindPreferences(nullptr);
         game::M_PlayerData::Unbind();
@@ -89,6 +94,7 @@ struct ScreensScene : ::testing::Test {
         o.extraAssetDirs = game_assembly::extraAssetDirs();
         engine = std::make_unique<Engine>(o);
         ui = &engine->system<UiSystem>();
+        if (adLoadSeconds >= 0) engine->system<AdNetwork>().loadSeconds(adLoadSeconds);
         game_assembly::registerGameComponents(engine->resources().registry());
         const auto list = nlohmann::json::parse(*engine->resources().text(game_assembly::kSceneListPath));
         std::vector<std::string> roots;
@@ -126,6 +132,17 @@ struct ScreensScene : ::testing::Test {
         return true;
     }
     bool tap(Component* c) { return c && tap(&c->object()); }
+
+    // The network ready to show (the scene's start-up found no key for it); `next` is what the
+    // next show does.
+    platform::AdNetwork& ads(AdNetwork::NextShow next = AdNetwork::NextShow::Complete) {
+        auto& network = quick_ads::quick(*engine);
+        network.next(next);
+        frames(2); // the rewarded video loads
+        return network;
+    }
+    // The ad asked for plays out and everything it reports has arrived.
+    void adsDone() { quick_ads::untilAdsDone(*engine); }
 
     void loadingGone() {
         // The loading screen stands over everything for its first 3 s.

@@ -55,11 +55,25 @@ TEST_F(SmallScreens, NotNowFadesAndScalesThePromptAway) {
     EXPECT_LT(prompt->group()->alpha(), 1.f);
     step(0.15f);
     EXPECT_FALSE(prompt->isShown());
-    // Without a store address in the settings, the store's own details page for apps is used.
-    const std::string url = M_AppraiseUI::RATEUS_URL();
-    const std::string tail = "/store/apps/details?id=";
-    ASSERT_GE(url.size(), tail.size());
-    EXPECT_EQ(url.substr(url.size() - tail.size()), tail);
+}
+
+TEST_F(SmallScreens, WithoutAStoreAddressSetRatingOpensNothingAndSaysWhy) {
+    Settings settings;
+    settings.set("package_id", "com.example.orchard");
+    screens::bindSettings(settings);
+    data().level = 3;
+    boot();
+    loadingGone();
+    const std::string before = screens::lastOpenedUrl();
+    ASSERT_TRUE(tap(root().appraiseUI->Btn_Go));
+    frames(1);
+    EXPECT_EQ(screens::lastOpenedUrl(), before) << "no built-in store address stands in";
+    bool said = false;
+    for (const auto& line : logLines()) said = said || line.find("rate_us_url") != std::string::npos;
+    EXPECT_TRUE(said);
+    step(0.3f);
+    EXPECT_FALSE(root().appraiseUI->isShown()) << "the prompt still goes";
+    screens::bindSettings(Settings{});
 }
 
 TEST_F(SmallScreens, RewardBannerShowsForTwoSecondsAndASecondOneRestartsThem) {
@@ -87,6 +101,7 @@ TEST_F(SmallScreens, LoadingScreenFillsInThreeSecondsThenClosesAndShowsTheMoneyV
     settings.set("app_version", "1.2.3");
     settings.set("product_name", "Orchard Run");
     screens::bindSettings(settings);
+    M_SDK::ironSourceAppkey.clear(); // no ad network: no interstitial ever loads
     boot();
     LoadingUI* loading = root().loadingUI;
     ASSERT_TRUE(loading->isShown());
@@ -120,6 +135,40 @@ TEST_F(SmallScreens, LoadingScreenFillsInThreeSecondsThenClosesAndShowsTheMoneyV
     loading->Close();
     EXPECT_FALSE(loading->isShown());
     screens::bindSettings(Settings{});
+}
+
+// The start-up asks for an interstitial; the moment one is ready the loading screen goes, and
+// every later load (after each interstitial closes) closes it again, out of the way or not.
+TEST_F(SmallScreens, AnInterstitialReadyEarlyClosesTheLoadingScreenAndEveryLaterLoadDoesAgain) {
+    adLoadSeconds = 1.0;
+    boot();
+    LoadingUI* loading = root().loadingUI;
+    step(0.9f);
+    EXPECT_TRUE(loading->isShown());
+    step(0.2f);
+    EXPECT_FALSE(loading->isShown()) << "ready after 1 s, not at the end of the bar";
+    EXPECT_TRUE(services::lastShowMoneyUI());
+
+    auto& network = ads();
+    const int moneyCalls = services::showMoneyUICalls();
+    network.loadSeconds(1.0);
+    PuzzleAdController::Instance()->ShowFailLevelInterstitialAd(EnumInterstitial::game_fail);
+    adsDone();
+    step(1.1f);
+    EXPECT_EQ(PuzzleAdController::Instance()->interstitialsShown, 1);
+    EXPECT_TRUE(PuzzleAdController::Instance()->IsInterstitialVideoReady());
+    EXPECT_FALSE(loading->isShown());
+    EXPECT_GT(services::showMoneyUICalls(), moneyCalls) << "the next load closed it again, outside PLAY";
+}
+
+// The start-up object is the scene's first: its log switch is on before the game manager's
+// first lines.
+TEST_F(SmallScreens, TheLogIsOnBeforeTheSceneWritesItsFirstLines) {
+    Tarnvale::Sdk::Base::LogSdk::IsLogOn(false);
+    boot();
+    EXPECT_TRUE(logged("初始化配置表"));
+    EXPECT_TRUE(logged("configureTa:"));
+    EXPECT_TRUE(logged("Save PlayerDataJson:")) << "a fresh record is written when the scene first reads it";
 }
 
 } // namespace

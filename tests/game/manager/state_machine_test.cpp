@@ -311,7 +311,8 @@ TEST_F(StateMachine, FailurePacingFollowsPlayTimeAndLevel) {
             const int before = interstitials();
             manager->GameState(GAMESTATE::FAIL);
             if (interstitials() > before && !askedAt) askedAt = int(i) + 1;
-            // The stand-in's interstitial closes at once, which resets the pacing.
+            // The network shows it and reports the close, which resets the pacing.
+            if (interstitials() > before) ads().onInterstitialAdClosedEvent();
             EXPECT_FLOAT_EQ(manager->interstitialProgress, c.progressAfter[i]) << "failure " << i + 1;
             manager->GameState(GAMESTATE::IDLE);
         }
@@ -358,8 +359,11 @@ TEST_F(StateMachine, TwoWinsReachThePassLevelThreshold) {
 
 TEST_F(StateMachine, AFailureInsideTheRewardCooldownShowsNothingAndKeepsTheProgress) {
     bootAt(4);
-    ads().payRewardedVideos = true;
     ads().ShowRewardVideoAd("FailLevel_Revive", "");
+    // The network pays it out.
+    ads().onRewardedVideoAdStartedEvent();
+    ads().onRewardedVideoAdRewardedEvent({"coins", 1});
+    ads().onRewardedVideoAdClosedEvent();
     manager->interstitialProgress = 1.9f;
     play();
     manager->playTimer = 3;

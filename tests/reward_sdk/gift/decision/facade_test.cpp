@@ -98,6 +98,42 @@ protected:
                               }};
 };
 
+// Play time is the time between a start (or resume) and the next pause of the application, as
+// the engine reports them: going to the background, an ad over the game, quitting.
+using PlayTime = gift_test::StoreTest;
+
+TEST_F(PlayTime, ApplicationPausesCreditItToTheDay) {
+    std::int64_t nowMs = 1'700'000'000'000;
+    RewardGiftSDK::UseClock([&] { return nowMs; });
+    platform::Engine engine;
+    auto* sdk = engine.createObject("RewardGiftSDK")->addComponent<RewardGiftSDK>();
+    engine.step(1.f / 60);
+    sdk->serverDateTime = "2026-12-25";
+    auto& pause = engine.applicationPause();
+    auto span = [&](int seconds) {
+        nowMs += seconds * 1000;
+        pause.hold(platform::ApplicationPause::Test);
+        engine.step(1.f / 60);
+        pause.release(platform::ApplicationPause::Test);
+        engine.step(1.f / 60);
+    };
+    span(125); // 2 minutes, 5 s carried
+    EXPECT_EQ(DataManager::PlayTimes(), 2);
+    EXPECT_EQ(DataManager::GetDailyDataByDateTime("2026-12-25").duration, 2);
+    span(55); // 0 minutes, and the carry reaches a minute
+    EXPECT_EQ(DataManager::PlayTimes(), 3);
+    EXPECT_EQ(DataManager::GetDailyDataByDateTime("2026-12-25").duration, 3);
+    // Time spent paused does not count.
+    pause.hold(platform::ApplicationPause::Test);
+    engine.step(1.f / 60);
+    nowMs += 600'000;
+    pause.release(platform::ApplicationPause::Test);
+    engine.step(1.f / 60);
+    span(30);
+    EXPECT_EQ(DataManager::PlayTimes(), 3);
+    RewardGiftSDK::UseClock(nullptr);
+}
+
 TEST_F(FacadeTest, StartsAsTheRunsFacade) {
     EXPECT_EQ(RewardGiftSDK::Ins(), sdk);
     EXPECT_EQ(DataManager::RCSdkVersion(), "7.0");
