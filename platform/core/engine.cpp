@@ -308,6 +308,30 @@ void Engine::eraseRoot(Object* o) {
     list.erase(std::remove(list.begin(), list.end(), o), list.end());
 }
 
+// Takes destroyed subtrees out of their parents' lists (or the roots) in one pass per list, since a
+// level change removes hundreds of roots at once.
+void Engine::unlinkTops(const std::vector<Object*>& tops, const std::unordered_set<Object*>& dead) {
+    if (tops.size() == 1) {
+        Object* o = tops.front();
+        if (!o->parent_ || !dead.count(o->parent_)) eraseRoot(o);
+        return;
+    }
+    std::unordered_set<Object*> leaving;
+    std::unordered_set<Object*> parents;
+    bool fromRoots = false;
+    for (auto* o : tops) {
+        if (o->parent_ && dead.count(o->parent_)) continue; // goes with its parent
+        leaving.insert(o);
+        if (!o->parent_) fromRoots = true;
+        else parents.insert(o->parent_);
+    }
+    auto sweep = [&](std::vector<Object*>& list) {
+        list.erase(std::remove_if(list.begin(), list.end(), [&](Object* x) { return leaving.count(x) > 0; }), list.end());
+    };
+    if (fromRoots) sweep(roots_);
+    for (auto* p : parents) sweep(p->children_);
+}
+
 void Engine::removeDestroyed() {
     while (!pendingDestroy_.empty() || !pendingComponentDestroy_.empty()) {
         std::vector<Object*> tops;
@@ -354,8 +378,7 @@ void Engine::removeDestroyed() {
                        list.end());
             compactComponents_ = true;
         }
-        for (auto* o : tops)
-            if (!o->parent_ || !seen.count(o->parent_)) eraseRoot(o);
+        unlinkTops(tops, seen);
         for (auto* o : dead) {
             for (auto& owned : o->components_) components_[owned->slot_] = nullptr;
             compactComponents_ = true;

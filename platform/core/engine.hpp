@@ -8,6 +8,7 @@
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/core/input.hpp"
@@ -143,6 +144,7 @@ private:
     void removeDestroyed();
     void doLoadScene(int buildIndex);
     void eraseRoot(Object* o);
+    void unlinkTops(const std::vector<Object*>& tops, const std::unordered_set<Object*>& dead);
 
     std::vector<std::unique_ptr<Object>> objects_;
     std::vector<Object*> roots_;

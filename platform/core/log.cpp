@@ -12,6 +12,7 @@ struct LogState {
     std::FILE* file = nullptr;
     Log::Sink sink = nullptr;
 };
+thread_local Log::Capture* t_capture = nullptr;
 LogState& state() {
     static LogState s;
     return s;
@@ -45,7 +46,14 @@ bool Log::setFile(const std::string& path) {
     return s.file != nullptr;
 }
 
+Log::Capture::Capture() : outer_(t_capture) { t_capture = this; }
+Log::Capture::~Capture() { t_capture = outer_; }
+
 void Log::write(LogLevel level, std::string_view message) {
+    if (t_capture) {
+        t_capture->lines.emplace_back(level, std::string(message));
+        return;
+    }
     std::lock_guard lock(state().mutex);
     auto& s = state();
     if (level < s.level || level == LogLevel::Off) return;

@@ -4,10 +4,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include <cstdint>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -49,6 +52,7 @@ public:
     const std::string& source() const { return source_; }
     // Runs once the whole object tree exists, before any hook: for fields that name other objects.
     void defer(std::function<void()> work) { deferred_.push_back(std::move(work)); }
+    std::size_t deferredCount() const { return deferred_.size(); }
     // An object of this build by path from its root ("" is the root itself).
     Object* find(std::string_view path) const;
     void runDeferred();
@@ -64,14 +68,35 @@ private:
 using ComponentFactory =
     std::function<std::unique_ptr<Component>(Object&, const nlohmann::json&, BuildContext&)>;
 
+// A component type as templates name it.
+struct ComponentType {
+    ComponentFactory factory;
+    // Every field its factory reads, besides "type" and "enabled" which every component has.
+    std::vector<std::string> fields;
+    bool fieldsKnown = false;
+    // The factory reads nothing but its fields and the resources, and clone() gives the component
+    // as it was made: a template makes it once and copies it for each object it builds.
+    bool copyable = false;
+};
+
 class ComponentRegistry {
 public:
+    enum class Copies { No, FromFirst };
     void add(std::string type, ComponentFactory factory);
+    // A type whose template fields are `fields`, the same list its factory reads through.
+    void add(std::string type, ComponentFactory factory, std::span<const char* const> fields,
+             Copies copies = Copies::No);
     const ComponentFactory* find(std::string_view type) const;
+    const ComponentType* type(std::string_view type) const;
+    // Changes whenever a type is added, so what was worked out from the types can be redone.
+    std::uint64_t version() const { return version_; }
 
 private:
-    std::unordered_map<std::string, ComponentFactory> factories_;
+    std::unordered_map<std::string, ComponentType> types_;
+    std::uint64_t version_ = 0;
 };
+
+struct CompiledTemplate;
 
 // A parsed template; its JSON stays private to the resource store.
 class Template {
@@ -85,6 +110,8 @@ private:
     friend class Resources;
     std::string path_;
     std::unique_ptr<nlohmann::json> data_;
+    // The tree as a flat list of steps, worked out at the first build from this template.
+    mutable std::shared_ptr<const CompiledTemplate> compiled_;
 };
 
 class Resources {
@@ -122,6 +149,12 @@ public:
 private:
     Object* build(const nlohmann::json& node, Object* parent, BuildContext* ctx, const std::string& source, int depth);
     void buildInto(Object& object, const nlohmann::json& node, BuildContext& ctx, const std::string& source, int depth);
+    struct Compiling;
+    std::shared_ptr<const CompiledTemplate> compile(const Template& templ);
+    int compileNode(Compiling& out, const nlohmann::json& node, int parent, const std::string& source, int depth);
+    void compileInto(Compiling& out, int at, const nlohmann::json& node, bool overridesOnly, const std::string& source,
+                     int depth);
+    Object* run(const CompiledTemplate& plan, Object* parent);
 
     Engine& engine_;
     std::vector<std::string> roots_;
