@@ -88,6 +88,7 @@ public:
              Copies copies = Copies::No);
     const ComponentFactory* find(std::string_view type) const;
     const ComponentType* type(std::string_view type) const;
+    bool empty() const { return types_.empty(); }
     // Changes whenever a type is added, so what was worked out from the types can be redone.
     std::uint64_t version() const { return version_; }
 
@@ -140,6 +141,7 @@ public:
     std::size_t unloadUnused();
 
     ComponentRegistry& registry() { return registry_; }
+    const ComponentRegistry& registry() const { return registry_; }
 
     // Normalises a resource path: backslashes to '/', no leading "./" or '/'.
     static std::string normalise(std::string_view path);

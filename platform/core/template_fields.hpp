@@ -32,7 +32,7 @@ public:
             if (key == "type" || key == "enabled") continue;
             bool ok = false;
             for (const char* k : known) ok = ok || key == k;
-            if (!ok) Log::warning(where() + ": unknown field '" + key + "' ignored");
+            if (!ok) Log::error(where() + ": unknown field '" + key + "' ignored");
         }
     }
 
