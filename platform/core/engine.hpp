@@ -8,7 +8,6 @@
 #include <string_view>
 #include <typeindex>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/core/input.hpp"
@@ -143,10 +142,14 @@ private:
     void compactHookLists();
     void removeDestroyed();
     void doLoadScene(int buildIndex);
-    void eraseRoot(Object* o);
-    void unlinkTops(const std::vector<Object*>& tops, const std::unordered_set<Object*>& dead);
+    void freeSome(std::size_t count);
+    void unlinkTops(const std::vector<Object*>& tops);
 
     std::vector<std::unique_ptr<Object>> objects_;
+    // Removed objects whose memory is not given back yet: a level change removes thousands at
+    // once, and freeing them was most of that frame.
+    std::vector<std::unique_ptr<Object>> freeing_;
+    static constexpr std::size_t kFreedPerFrame = 512;
     std::vector<Object*> roots_;
     std::vector<Component*> components_; // iteration order of the hooks; nulls compacted at frame end
     // The live components that may still have an update, fixed-update or late-update hook of
