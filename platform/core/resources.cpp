@@ -116,9 +116,11 @@ const ComponentFactory* ComponentRegistry::find(std::string_view type) const {
 
 // --- compiled templates -------------------------------------------------------------------------
 
-// What building a template does, step by step, with every field already read: the objects in the
-// order they are made, their names, poses and flags, their components and the log lines the JSON
-// would give. Running it does exactly what building from the JSON does, without reading the JSON.
+// What building a template does, step by step: the objects in the order they are made, their
+// names, poses and flags, their components and the log lines the JSON gives. Running it does what
+// building from the JSON does without walking the JSON: a component of a copyable type is a copy
+// of the one made when the steps were worked out; the others are made by their factories from
+// their own fields, as before.
 struct CompiledTemplate {
     enum class Op : std::uint8_t { Begin, Tag, Layer, Position, Rotation, Scale, Active, Component, Log };
     struct Step {
@@ -133,14 +135,13 @@ struct CompiledTemplate {
     };
     struct Part {
         const ComponentFactory* factory = nullptr;
-        const json* fields = nullptr; // inside the template or one it includes
+        json fields; // for the factory, when there is no prototype to copy
         std::unique_ptr<Component> prototype; // copied instead of calling the factory
         bool enabled = true;
     };
     std::vector<Step> steps;
     std::vector<std::string> texts;
     std::vector<Part> parts;
-    std::vector<std::shared_ptr<const Template>> includes; // keeps the fields parts point into
     int nodes = 0;
     std::string source;
     std::uint64_t registryVersion = 0;
@@ -182,19 +183,18 @@ int Resources::compileNode(Compiling& out, const json& node, int parent, const s
     using Op = CompiledTemplate::Op;
     const json* base = &node;
     std::string baseSource = source;
+    std::shared_ptr<const Template> included; // held while its part of the tree is worked out
     if (auto it = node.find("template"); it != node.end() && it->is_string()) {
         if (depth >= kMaxTemplateDepth) {
             out.log(LogLevel::Error, cat(source, ": templates nest too deeply at '", it->get<std::string>(), "'"));
             return -1;
         }
-        std::shared_ptr<const Template> included;
         {
             Log::Capture capture; // a missing template says so at every build
             included = loadTemplate(it->get<std::string>());
             out.logAll(capture);
         }
         if (!included) return -1;
-        out.plan.includes.push_back(included);
         base = &included->data();
         baseSource = included->path();
     }
@@ -263,7 +263,6 @@ void Resources::compileInto(Compiling& out, int at, const json& node, bool overr
                 }
                 CompiledTemplate::Part part;
                 part.factory = &kind->factory;
-                part.fields = &c;
                 part.enabled = fields::value<bool>(c, "enabled", true);
                 if (kind->copyable) {
                     // Made once on a stand-in of the object; kept only when nothing about it needs
@@ -275,6 +274,8 @@ void Resources::compileInto(Compiling& out, int at, const json& node, bool overr
                     if (made && capture.lines.empty() && scratch.deferredCount() == 0 && made->clone())
                         part.prototype = std::move(made);
                 }
+                // Its own copy: the template it came from may be an included one, let go of later.
+                if (!part.prototype) part.fields = c;
                 auto& s = out.step(Op::Component, at);
                 s.index = int(out.plan.parts.size());
                 out.plan.parts.push_back(std::move(part));
@@ -323,7 +324,7 @@ Object* Resources::run(const CompiledTemplate& plan, Object* parent) {
         case Op::Log: Log::write(s.level, plan.texts[std::size_t(s.index)]); break;
         case Op::Component: {
             const auto& part = plan.parts[std::size_t(s.index)];
-            auto component = part.prototype ? part.prototype->clone() : (*part.factory)(*o, *part.fields, *ctx);
+            auto component = part.prototype ? part.prototype->clone() : (*part.factory)(*o, part.fields, *ctx);
             if (component) {
                 Component* raw = o->addComponent(std::move(component));
                 if (!part.enabled) raw->enabled_ = false;

@@ -1,6 +1,7 @@
 #pragma once
 // The read-only resource store: text assets, object templates, textures, sprites and clips by path.
 // Paths have no extension and use '/' (a backslash is taken as '/'). A missing resource is null.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -9,8 +10,6 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
-
-#include <cstdint>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -88,7 +87,7 @@ public:
              Copies copies = Copies::No);
     const ComponentFactory* find(std::string_view type) const;
     const ComponentType* type(std::string_view type) const;
-    bool empty() const { return types_.empty(); }
+    bool empty() const { return types_.empty(); } // a store set up for data alone
     // Changes whenever a type is added, so what was worked out from the types can be redone.
     std::uint64_t version() const { return version_; }
 
@@ -127,10 +126,12 @@ public:
     std::optional<std::string> text(std::string_view path);
     std::shared_ptr<const Template> loadTemplate(std::string_view path);
     // A new object tree from a template, under `parent` (scene root when null), its creation hooks
-    // already run; null when the template is missing or malformed.
+    // already run; null when the template is missing or malformed. The template's JSON is read
+    // once, at its first build; later builds repeat what that one worked out. Keep the template
+    // (its shared pointer) to keep that work across unloadUnused().
     Object* instantiate(std::string_view path, Object* parent = nullptr);
     Object* instantiate(const Template& templ, Object* parent = nullptr);
-    // The same from JSON text, for scenes assembled in code and for tests.
+    // The same from JSON text, read afresh each time: for scenes assembled in code and for tests.
     Object* instantiateJson(std::string_view json, std::string_view source, Object* parent = nullptr);
 
     std::shared_ptr<const Texture> texture(std::string_view path);
