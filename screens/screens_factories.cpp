@@ -167,22 +167,29 @@ void add(platform::ComponentRegistry& registry, const char* type, std::span<cons
 }
 
 // The fields each screen component binds.
-constexpr const char* kM_UIFields[] = {"idleUI", "endUI", "playUI", "reviveUI", "levelProgressUI", "guideUI", "shopUI", "skipUI", "appraiseUI", "moneyPiecesUI", "rewardTipsUI", "taskUI", "loadingUI", "tipsUI", "Coin", "goldDurianUI", "goldDurianGameUI", "prizeDrawUI", "freeSkinUI"};
+constexpr const char* kM_UIFields[] = {"idleUI", "endUI", "playUI", "reviveUI", "levelProgressUI", "guideUI",
+    "shopUI", "skipUI", "appraiseUI", "moneyPiecesUI", "rewardTipsUI", "taskUI", "loadingUI", "tipsUI", "Coin",
+    "goldDurianUI", "goldDurianGameUI", "prizeDrawUI", "freeSkinUI"};
 constexpr const char* kM_PlayUIFields[] = {"txt_coin"};
 constexpr const char* kM_LevelProgressUIFields[] = {"txt_currentLevel", "Progress", "PotionValue", "PotionFire"};
 constexpr const char* kM_MoneyPiecesUIFields[] = {"icon", "imgs", "moveDuration"};
 constexpr const char* kM_TipsUIFields[] = {"txt", "cg"};
 constexpr const char* kTipsUIFields[] = {"text"};
-constexpr const char* kM_IdleUIFields[] = {"Btn_Settings", "Settings_Btn_Voice", "Settings_Btn_Vibrate", "Btn_Shop", "Img_Voice_Open", "Img_Voice_Close", "Img_Vibrate_Open", "Img_Vibrate_Close"};
-constexpr const char* kM_GuideUIFields[] = {"Btn_Skip", "Btn_Start", "Scroll", "Tip", "KeyLevelInfo", "Keys", "nextIcon", "currentIcon", "passIcon", "nextColor", "currentColor", "passColor"};
-constexpr const char* kM_EndUIFields[] = {"btn_No", "Btn_Contrnue", "txt_levelCoin", "txt_time", "txt_cutCount", "txt_cutCountRampage", "BG", "MultipleImg", "winnerBG", "failBG", "Img_Multiples", "CoinIcon"};
+constexpr const char* kM_IdleUIFields[] = {"Btn_Settings", "Settings_Btn_Voice", "Settings_Btn_Vibrate", "Btn_Shop",
+    "Img_Voice_Open", "Img_Voice_Close", "Img_Vibrate_Open", "Img_Vibrate_Close"};
+constexpr const char* kM_GuideUIFields[] = {"Btn_Skip", "Btn_Start", "Scroll", "Tip", "KeyLevelInfo", "Keys",
+    "nextIcon", "currentIcon", "passIcon", "nextColor", "currentColor", "passColor"};
+constexpr const char* kM_EndUIFields[] = {"btn_No", "Btn_Contrnue", "txt_levelCoin", "txt_time", "txt_cutCount",
+    "txt_cutCountRampage", "BG", "MultipleImg", "winnerBG", "failBG", "Img_Multiples", "CoinIcon"};
 constexpr const char* kM_AppraiseUIFields[] = {"Btn_Go", "Btn_Close"};
 constexpr const char* kRewardTipsUIFields[] = {"icon", "Bg", "title"};
 constexpr const char* kLoadingUIFields[] = {"img_value", "txt_value", "txt_v", "txt_i"};
 constexpr const char* kM_ReviveUIFields[] = {"btn_No", "Btn_Contrnue", "txt_levelCoin", "countDown"};
 constexpr const char* kM_SkipUIFields[] = {"Btn_Skip", "Btn_No", "BG"};
-constexpr const char* kM_TaskUIFields[] = {"title", "btn_getMoney", "taskItemImg", "DefaultPoint", "CompletePoint", "CoinIcon", "MoneyIcon", "btn_Close"};
-constexpr const char* kPrizeDrawUIFields[] = {"gride", "closeTipsUI", "playerKeysNum", "btn_draw", "btn_close", "prizeIcon", "SomeCoin_Icon"};
+constexpr const char* kM_TaskUIFields[] = {"title", "btn_getMoney", "taskItemImg", "DefaultPoint", "CompletePoint",
+    "CoinIcon", "MoneyIcon", "btn_Close"};
+constexpr const char* kPrizeDrawUIFields[] = {"gride", "closeTipsUI", "playerKeysNum", "btn_draw", "btn_close",
+    "prizeIcon", "SomeCoin_Icon"};
 constexpr const char* kFreeSkinUIFields[] = {"btn_close", "btn_get", "icon", "light"};
 constexpr const char* kGoldDurianUIFields[] = {"icon", "adIcon", "moveDuration"};
 constexpr std::span<const char* const> kGoldDurianGameUIFields{};

@@ -29,7 +29,8 @@ using Copies = ComponentRegistry::Copies;
 // renderer's own list below.
 #define ORCHARD_MATERIAL_FIELDS "material", "shader", "texture", "color", "tint", "colors", "transparent", "renderQueue"
 constexpr const char* materialKeys[] = {ORCHARD_MATERIAL_FIELDS};
-constexpr const char* kMeshRendererFields[] = {"mesh", "bounds", "castShadows", "receiveShadows", ORCHARD_MATERIAL_FIELDS};
+constexpr const char* kMeshRendererFields[] = {"mesh", "bounds", "castShadows", "receiveShadows",
+    ORCHARD_MATERIAL_FIELDS};
 constexpr const char* kParticleSystemFields[] = {
     "duration",     "looping",      "startLifetime",   "startSpeed",  "startSize",   "startColor",     "emissionRate",
     "maxParticles", "gravityModifier", "shapeRadius", "playOnAwake", "simulationSpace", "bursts", ORCHARD_MATERIAL_FIELDS};

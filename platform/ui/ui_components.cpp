@@ -162,17 +162,19 @@ constexpr std::array<std::string_view, 4> kDirections{"LeftToRight", "RightToLef
 
 // The fields each UI component binds.
 constexpr const char* kCanvasFields[] = {"referenceResolution", "matchWidthOrHeight", "sortingOrder", "overrideSorting"};
-constexpr const char* kRectTransformFields[] = {"anchorMin", "anchorMax", "pivot", "anchoredPosition", "anchoredPosition3D", "sizeDelta"};
-constexpr const char* kImageFields[] = {"color", "raycastTarget", "sprite", "imageType", "fillMethod", "fillOrigin", "fillClockwise", "fillAmount",
-                 "preserveAspect", "nativeSize"};
-constexpr const char* kTextFields[] = {"color", "raycastTarget", "text", "font", "fontSize", "alignment", "fontStyle", "bold", "richText",
-                 "lineSpacing"};
+constexpr const char* kRectTransformFields[] = {"anchorMin",        "anchorMax",          "pivot",
+                                                "anchoredPosition", "anchoredPosition3D", "sizeDelta"};
+constexpr const char* kImageFields[] = {"color",      "raycastTarget", "sprite",     "imageType",      "fillMethod",
+                                        "fillOrigin", "fillClockwise", "fillAmount", "preserveAspect", "nativeSize"};
+constexpr const char* kTextFields[] = {"color",     "raycastTarget", "text", "font",     "fontSize",
+                                       "alignment", "fontStyle",     "bold", "richText", "lineSpacing"};
 constexpr const char* kCanvasGroupFields[] = {"alpha", "interactable", "blocksRaycasts", "ignoreParentGroups"};
 constexpr const char* kButtonFields[] = {"interactable", "transition", "colors", "targetGraphic"};
-constexpr const char* kSliderFields[] = {"interactable", "transition", "colors", "targetGraphic", "minValue", "maxValue", "wholeNumbers", "value",
-                 "direction", "fillRect", "handleRect"};
-constexpr const char* kScrollbarFields[] = {"interactable", "transition", "colors", "targetGraphic", "value", "size", "numberOfSteps", "direction",
-                 "handleRect"};
+constexpr const char* kSliderFields[] = {"interactable", "transition",   "colors", "targetGraphic",
+                                         "minValue",     "maxValue",     "wholeNumbers", "value",
+                                         "direction",    "fillRect",     "handleRect"};
+constexpr const char* kScrollbarFields[] = {"interactable", "transition",    "colors",    "targetGraphic", "value",
+                                            "size",         "numberOfSteps", "direction", "handleRect"};
 constexpr std::span<const char* const> kEventTriggerFields{}; // its entries are attached by code
 constexpr const char* kAnimatorFields[] = {"controller", "speed"};
 
