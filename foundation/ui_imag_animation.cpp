@@ -8,6 +8,7 @@
 #include "platform/core/json_fields.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/object.hpp"
+#include "platform/core/template_fields.hpp"
 
 void UIImagAnimation::start() {
     if (!mImage) mImage = getComponent<platform::Image>();
@@ -33,6 +34,10 @@ void UIImagAnimation::update() {
     ++curIndex;
 }
 
+namespace {
+constexpr const char* kUIImagAnimationFields[] = {"Framerate", "IsLoop", "IsSetSnap", "AtlasName", "sprites", "mImage"};
+} // namespace
+
 void registerUIImagAnimation(platform::ComponentRegistry& registry) {
     using nlohmann::json;
     registry.add("UIImagAnimation",
@@ -42,6 +47,7 @@ void registerUIImagAnimation(platform::ComponentRegistry& registry) {
                          platform::Log::error(platform::cat(ctx.source(), ": UIImagAnimation on '", o.name(), "': field '",
                                                             key, "' ", what));
                      };
+                     platform::TemplateFields(j, o, ctx, "UIImagAnimation").complainAboutUnknown(kUIImagAnimationFields);
                      auto a = std::make_unique<UIImagAnimation>();
                      if (j.contains("Framerate") && !j["Framerate"].is_number_integer())
                          where("Framerate", "should be a whole number; using 10");
@@ -80,5 +86,6 @@ void registerUIImagAnimation(platform::ComponentRegistry& registry) {
                          });
                      }
                      return a;
-                 });
+                 },
+                 kUIImagAnimationFields);
 }

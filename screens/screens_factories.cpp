@@ -1,6 +1,8 @@
 #include "screens/screens_factories.hpp"
 
 #include <array>
+#include <span>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -47,12 +49,12 @@ using platform::Object;
 // empty, so a screen with a hole in its layout still runs.
 class Reader {
 public:
-    Reader(Object& o, const json& j, BuildContext& ctx, const char* type)
-        : fields_(j, o, ctx, type), object_(o), ctx_(ctx), json_(j) {}
+    Reader(Object& o, const json& j, BuildContext& ctx, const char* type, std::span<const char* const> bound)
+        : fields_(j, o, ctx, type), object_(o), ctx_(ctx), bound_(bound) {}
 
     template <class T>
     void component(const char* key, T*& slot, const char* kind) {
-        known_.push_back(key);
+        bind(key);
         const std::string path = fields_.text(key, "");
         if (path.empty() && !fields_.has(key)) return;
         defer(key, path, [&slot, key, kind, where = fields_.where()](Object& target) {
@@ -64,7 +66,7 @@ public:
     }
 
     void object(const char* key, Object*& slot) {
-        known_.push_back(key);
+        bind(key);
         const std::string path = fields_.text(key, "");
         if (path.empty() && !fields_.has(key)) return;
         defer(key, path, [&slot](Object& target) { slot = &target; });
@@ -72,7 +74,7 @@ public:
 
     template <class T, std::size_t N>
     void components(const char* key, std::array<T*, N>& slots, const char* kind) {
-        known_.push_back(key);
+        bind(key);
         const json* list = fields_.list(key);
         if (!list) return;
         for (std::size_t i = 0; i < list->size() && i < N; ++i) {
@@ -92,14 +94,14 @@ public:
     // A sprite not drawn yet is simply none: the desktop pictures come later, headless runs never
     // need them.
     void sprite(const char* key, SpritePtr& slot) {
-        known_.push_back(key);
+        bind(key);
         const std::string path = fields_.text(key, "");
         if (!path.empty()) slot = ctx_.engine().resources().sprite(path);
     }
 
     template <std::size_t N>
     void sprites(const char* key, std::array<SpritePtr, N>& slots) {
-        known_.push_back(key);
+        bind(key);
         const json* list = fields_.list(key);
         if (!list) return;
         for (std::size_t i = 0; i < list->size() && i < N; ++i)
@@ -108,7 +110,7 @@ public:
 
     // A list of template paths (or other plain texts); entries that are not texts are left out.
     std::vector<std::string> texts(const char* key) {
-        known_.push_back(key);
+        bind(key);
         std::vector<std::string> out;
         if (const json* list = fields_.list(key))
             for (const auto& e : *list)
@@ -117,32 +119,30 @@ public:
     }
 
     std::string text(const char* key, std::string fallback) {
-        known_.push_back(key);
+        bind(key);
         return fields_.text(key, std::move(fallback));
     }
     void refuse(const char* key, const char* why) const { fields_.refuse(key, why, 0); }
 
     float number(const char* key, float fallback) {
-        known_.push_back(key);
+        bind(key);
         return fields_.number(key, fallback);
     }
     platform::Color color(const char* key, platform::Color fallback) {
-        known_.push_back(key);
+        bind(key);
         return fields_.color(key, fallback);
     }
 
-    void finish() const {
-        if (!json_.is_object()) return;
-        for (auto it = json_.begin(); it != json_.end(); ++it) {
-            const std::string& k = it.key();
-            if (k == "type" || k == "enabled") continue;
-            bool ok = false;
-            for (const char* n : known_) ok = ok || k == n;
-            if (!ok) platform::Log::warning(fields_.where() + ": unknown field '" + k + "' ignored");
-        }
-    }
+    void finish() const { fields_.complainAboutUnknown(bound_); }
 
 private:
+    // Every field read must be in the type's list, or the asset check would not know it.
+    void bind(const char* key) const {
+        for (const char* k : bound_)
+            if (std::string_view(k) == key) return;
+        platform::Log::error(fields_.where() + ": reads field '" + key + "', which its type does not bind");
+    }
+
     template <class Use>
     void defer(const char* key, const std::string& path, Use use) {
         Object* self = &object_;
@@ -162,20 +162,46 @@ private:
     platform::TemplateFields fields_;
     Object& object_;
     BuildContext& ctx_;
-    const json& json_;
-    std::vector<const char*> known_;
+    std::span<const char* const> bound_;
 };
 
 template <class T, class Read>
-void add(platform::ComponentRegistry& registry, const char* type, Read read) {
-    registry.add(type, [type, read](Object& o, const json& j, BuildContext& ctx) -> std::unique_ptr<platform::Component> {
+void add(platform::ComponentRegistry& registry, const char* type, std::span<const char* const> fields, Read read) {
+    registry.add(type, [type, read, fields](Object& o, const json& j, BuildContext& ctx) -> std::unique_ptr<platform::Component> {
         auto c = std::make_unique<T>();
-        Reader r(o, j, ctx, type);
+        Reader r(o, j, ctx, type, fields);
         read(*c, r);
         r.finish();
         return c;
-    });
+    }, fields);
 }
+
+// The fields each screen component binds.
+constexpr const char* kM_UIFields[] = {"idleUI", "endUI", "playUI", "reviveUI", "levelProgressUI", "guideUI", "shopUI", "skipUI", "appraiseUI", "moneyPiecesUI", "rewardTipsUI", "taskUI", "loadingUI", "tipsUI", "Coin", "goldDurianUI", "goldDurianGameUI", "prizeDrawUI", "freeSkinUI"};
+constexpr const char* kM_PlayUIFields[] = {"txt_coin"};
+constexpr const char* kM_LevelProgressUIFields[] = {"txt_currentLevel", "Progress", "PotionValue", "PotionFire"};
+constexpr const char* kM_MoneyPiecesUIFields[] = {"icon", "imgs", "moveDuration"};
+constexpr const char* kM_TipsUIFields[] = {"txt", "cg"};
+constexpr const char* kTipsUIFields[] = {"text"};
+constexpr const char* kM_IdleUIFields[] = {"Btn_Settings", "Settings_Btn_Voice", "Settings_Btn_Vibrate", "Btn_Shop", "Btn_Task", "Img_Voice_Open", "Img_Voice_Close", "Img_Vibrate_Open", "Img_Vibrate_Close"};
+constexpr const char* kM_GuideUIFields[] = {"Btn_Skip", "Btn_Start", "Scroll", "Tip", "KeyLevelInfo", "Keys", "nextIcon", "currentIcon", "passIcon", "nextColor", "currentColor", "passColor"};
+constexpr const char* kM_EndUIFields[] = {"btn_No", "Btn_Contrnue", "txt_levelCoin", "txt_time", "txt_cutCount", "txt_cutCountRampage", "BG", "MultipleImg", "winnerBG", "failBG", "Img_Multiples", "CoinIcon", "txt_title", "Stats", "LevelCoinIcon"};
+constexpr const char* kM_AppraiseUIFields[] = {"Btn_Go", "Btn_Close"};
+constexpr const char* kRewardTipsUIFields[] = {"icon", "Bg", "title"};
+constexpr const char* kLoadingUIFields[] = {"img_value", "txt_value", "txt_v", "txt_i"};
+constexpr const char* kM_ReviveUIFields[] = {"btn_No", "Btn_Contrnue", "txt_levelCoin", "countDown"};
+constexpr const char* kM_SkipUIFields[] = {"Btn_Skip", "Btn_No", "BG"};
+constexpr const char* kM_TaskUIFields[] = {"title", "btn_getMoney", "taskItemImg", "DefaultPoint", "CompletePoint", "CoinIcon", "MoneyIcon", "btn_Close"};
+constexpr const char* kPrizeDrawUIFields[] = {"gride", "closeTipsUI", "playerKeysNum", "btn_draw", "btn_close", "prizeIcon", "SomeCoin_Icon"};
+constexpr const char* kFreeSkinUIFields[] = {"btn_close", "btn_get", "icon", "light"};
+constexpr const char* kGoldDurianUIFields[] = {"icon", "adIcon", "moveDuration"};
+constexpr const char* kGoldDurianGameUIFields[] = {"icon", "countdown", "coin", "coinTipsPre", "settlement", "settlementCoin", "settlementBtnCollect", "settlementBtnContinue", "settlementBG", "GoldenLight", "hand", "KnifeLightPres", "Fx"};
+constexpr const char* kRowLayoutFields[] = {"spacing", "direction"};
+constexpr const char* kM_ShopUIFields[] = {"BG", "shopItemPre", "shopItemParent", "Mask", "tips", "btn_Close", "btn_Prev", "btn_Next", "txt_Page", "Content"};
+
+constexpr std::span<const char* const> kM_ShopItemUIFields{};
+
+constexpr const char* kM_ShopItemCellUIFields[] = {"icon", "select", "have", "coin"};
 
 constexpr const char* kButton = "Button";
 constexpr const char* kText = "Text";
@@ -184,7 +210,7 @@ constexpr const char* kImage = "Image";
 } // namespace
 
 void registerScreenComponents(platform::ComponentRegistry& registry) {
-    add<M_UI>(registry, "M_UI", [](M_UI& c, Reader& r) {
+    add<M_UI>(registry, "M_UI", kM_UIFields, [](M_UI& c, Reader& r) {
         r.component("idleUI", c.idleUI, "M_IdleUI");
         r.component("endUI", c.endUI, "M_EndUI");
         r.component("playUI", c.playUI, "M_PlayUI");
@@ -205,24 +231,24 @@ void registerScreenComponents(platform::ComponentRegistry& registry) {
         r.component("prizeDrawUI", c.prizeDrawUI, "PrizeDrawUI");
         r.component("freeSkinUI", c.freeSkinUI, "FreeSkinUI");
     });
-    add<M_PlayUI>(registry, "M_PlayUI", [](M_PlayUI& c, Reader& r) { r.component("txt_coin", c.txt_coin, kText); });
-    add<M_LevelProgressUI>(registry, "M_LevelProgressUI", [](M_LevelProgressUI& c, Reader& r) {
+    add<M_PlayUI>(registry, "M_PlayUI", kM_PlayUIFields, [](M_PlayUI& c, Reader& r) { r.component("txt_coin", c.txt_coin, kText); });
+    add<M_LevelProgressUI>(registry, "M_LevelProgressUI", kM_LevelProgressUIFields, [](M_LevelProgressUI& c, Reader& r) {
         r.component("txt_currentLevel", c.txt_currentLevel, kText);
         r.component("Progress", c.Progress, "Slider");
         r.component("PotionValue", c.PotionValue, kImage);
         r.component("PotionFire", c.PotionFire, kImage);
     });
-    add<M_MoneyPiecesUI>(registry, "M_MoneyPiecesUI", [](M_MoneyPiecesUI& c, Reader& r) {
+    add<M_MoneyPiecesUI>(registry, "M_MoneyPiecesUI", kM_MoneyPiecesUIFields, [](M_MoneyPiecesUI& c, Reader& r) {
         r.component("icon", c.icon, kImage);
         r.sprites("imgs", c.imgs);
         c.moveDuration = r.number("moveDuration", c.moveDuration);
     });
-    add<M_TipsUI>(registry, "M_TipsUI", [](M_TipsUI& c, Reader& r) {
+    add<M_TipsUI>(registry, "M_TipsUI", kM_TipsUIFields, [](M_TipsUI& c, Reader& r) {
         r.component("txt", c.txt, kText);
         r.component("cg", c.cg, "CanvasGroup");
     });
-    add<TipsUI>(registry, "TipsUI", [](TipsUI& c, Reader& r) { r.component("text", c.text, kText); });
-    add<M_IdleUI>(registry, "M_IdleUI", [](M_IdleUI& c, Reader& r) {
+    add<TipsUI>(registry, "TipsUI", kTipsUIFields, [](TipsUI& c, Reader& r) { r.component("text", c.text, kText); });
+    add<M_IdleUI>(registry, "M_IdleUI", kM_IdleUIFields, [](M_IdleUI& c, Reader& r) {
         r.component("Btn_Settings", c.Btn_Settings, kButton);
         r.component("Settings_Btn_Voice", c.Settings_Btn_Voice, kButton);
         r.component("Settings_Btn_Vibrate", c.Settings_Btn_Vibrate, kButton);
@@ -233,7 +259,7 @@ void registerScreenComponents(platform::ComponentRegistry& registry) {
         r.sprite("Img_Vibrate_Open", c.Img_Vibrate_Open);
         r.sprite("Img_Vibrate_Close", c.Img_Vibrate_Close);
     });
-    add<M_GuideUI>(registry, "M_GuideUI", [](M_GuideUI& c, Reader& r) {
+    add<M_GuideUI>(registry, "M_GuideUI", kM_GuideUIFields, [](M_GuideUI& c, Reader& r) {
         r.component("Btn_Skip", c.Btn_Skip, kButton);
         r.object("Btn_Start", c.Btn_Start);
         r.component("Scroll", c.Scroll, "Scrollbar");
@@ -247,7 +273,7 @@ void registerScreenComponents(platform::ComponentRegistry& registry) {
         c.currentColor = r.color("currentColor", c.currentColor);
         c.passColor = r.color("passColor", c.passColor);
     });
-    add<M_EndUI>(registry, "M_EndUI", [](M_EndUI& c, Reader& r) {
+    add<M_EndUI>(registry, "M_EndUI", kM_EndUIFields, [](M_EndUI& c, Reader& r) {
         r.component("btn_No", c.btn_No, kButton);
         r.component("Btn_Contrnue", c.Btn_Contrnue, kButton);
         r.component("txt_levelCoin", c.txt_levelCoin, kText);
@@ -264,33 +290,33 @@ void registerScreenComponents(platform::ComponentRegistry& registry) {
         r.object("Stats", c.Stats);
         r.object("LevelCoinIcon", c.LevelCoinIcon);
     });
-    add<M_AppraiseUI>(registry, "M_AppraiseUI", [](M_AppraiseUI& c, Reader& r) {
+    add<M_AppraiseUI>(registry, "M_AppraiseUI", kM_AppraiseUIFields, [](M_AppraiseUI& c, Reader& r) {
         r.component("Btn_Go", c.Btn_Go, kButton);
         r.component("Btn_Close", c.Btn_Close, kButton);
     });
-    add<RewardTipsUI>(registry, "RewardTipsUI", [](RewardTipsUI& c, Reader& r) {
+    add<RewardTipsUI>(registry, "RewardTipsUI", kRewardTipsUIFields, [](RewardTipsUI& c, Reader& r) {
         r.component("icon", c.icon, kImage);
         r.component("Bg", c.Bg, kImage);
         r.component("title", c.title, kText);
     });
-    add<LoadingUI>(registry, "LoadingUI", [](LoadingUI& c, Reader& r) {
+    add<LoadingUI>(registry, "LoadingUI", kLoadingUIFields, [](LoadingUI& c, Reader& r) {
         r.component("img_value", c.img_value, kImage);
         r.component("txt_value", c.txt_value, kText);
         r.component("txt_v", c.txt_v, kText);
         r.component("txt_i", c.txt_i, kText);
     });
-    add<M_ReviveUI>(registry, "M_ReviveUI", [](M_ReviveUI& c, Reader& r) {
+    add<M_ReviveUI>(registry, "M_ReviveUI", kM_ReviveUIFields, [](M_ReviveUI& c, Reader& r) {
         r.component("btn_No", c.btn_No, kButton);
         r.component("Btn_Contrnue", c.Btn_Contrnue, kButton);
         r.component("txt_levelCoin", c.txt_levelCoin, kText);
         r.component("countDown", c.countDown, "Slider");
     });
-    add<M_SkipUI>(registry, "M_SkipUI", [](M_SkipUI& c, Reader& r) {
+    add<M_SkipUI>(registry, "M_SkipUI", kM_SkipUIFields, [](M_SkipUI& c, Reader& r) {
         r.component("Btn_Skip", c.Btn_Skip, kButton);
         r.component("Btn_No", c.Btn_No, kButton);
         r.component("BG", c.BG, kImage);
     });
-    add<M_TaskUI>(registry, "M_TaskUI", [](M_TaskUI& c, Reader& r) {
+    add<M_TaskUI>(registry, "M_TaskUI", kM_TaskUIFields, [](M_TaskUI& c, Reader& r) {
         r.component("title", c.title, kText);
         r.component("btn_getMoney", c.btn_getMoney, kButton);
         r.components("taskItemImg", c.taskItemImg, kImage);
@@ -300,7 +326,7 @@ void registerScreenComponents(platform::ComponentRegistry& registry) {
         r.sprite("MoneyIcon", c.MoneyIcon);
         r.component("btn_Close", c.btn_Close, kButton);
     });
-    add<PrizeDrawUI>(registry, "PrizeDrawUI", [](PrizeDrawUI& c, Reader& r) {
+    add<PrizeDrawUI>(registry, "PrizeDrawUI", kPrizeDrawUIFields, [](PrizeDrawUI& c, Reader& r) {
         r.object("gride", c.gride);
         r.object("closeTipsUI", c.closeTipsUI);
         r.component("playerKeysNum", c.playerKeysNum, kText);
@@ -309,18 +335,18 @@ void registerScreenComponents(platform::ComponentRegistry& registry) {
         r.component("prizeIcon", c.prizeIcon, kImage);
         r.sprite("SomeCoin_Icon", c.SomeCoin_Icon);
     });
-    add<FreeSkinUI>(registry, "FreeSkinUI", [](FreeSkinUI& c, Reader& r) {
+    add<FreeSkinUI>(registry, "FreeSkinUI", kFreeSkinUIFields, [](FreeSkinUI& c, Reader& r) {
         r.component("btn_close", c.btn_close, kButton);
         r.component("btn_get", c.btn_get, kButton);
         r.component("icon", c.icon, kImage);
         r.component("light", c.light, kImage);
     });
-    add<GoldDurianUI>(registry, "GoldDurianUI", [](GoldDurianUI& c, Reader& r) {
+    add<GoldDurianUI>(registry, "GoldDurianUI", kGoldDurianUIFields, [](GoldDurianUI& c, Reader& r) {
         r.component("icon", c.icon, kImage);
         r.component("adIcon", c.adIcon, kImage);
         c.moveDuration = r.number("moveDuration", c.moveDuration);
     });
-    add<GoldDurianGameUI>(registry, "GoldDurianGameUI", [](GoldDurianGameUI& c, Reader& r) {
+    add<GoldDurianGameUI>(registry, "GoldDurianGameUI", kGoldDurianGameUIFields, [](GoldDurianGameUI& c, Reader& r) {
         r.component("icon", c.icon, kImage);
         r.component("countdown", c.countdown, kText);
         r.component("coin", c.coin, kText);
@@ -335,7 +361,7 @@ void registerScreenComponents(platform::ComponentRegistry& registry) {
         c.KnifeLightPres = r.texts("KnifeLightPres");
         c.Fx = r.text("Fx", "");
     });
-    add<RowLayout>(registry, "RowLayout", [](RowLayout& c, Reader& r) {
+    add<RowLayout>(registry, "RowLayout", kRowLayoutFields, [](RowLayout& c, Reader& r) {
         c.spacing = r.number("spacing", c.spacing);
         const std::string d = r.text("direction", "LeftToRight");
         if (d == "LeftToRight") c.direction = RowLayout::Direction::LeftToRight;
@@ -344,7 +370,7 @@ void registerScreenComponents(platform::ComponentRegistry& registry) {
         else if (d == "BottomToTop") c.direction = RowLayout::Direction::BottomToTop;
         else r.refuse("direction", "is not LeftToRight, RightToLeft, TopToBottom or BottomToTop");
     });
-    add<M_ShopUI>(registry, "M_ShopUI", [](M_ShopUI& c, Reader& r) {
+    add<M_ShopUI>(registry, "M_ShopUI", kM_ShopUIFields, [](M_ShopUI& c, Reader& r) {
         r.component("BG", c.BG, kImage);
         c.shopItemPre = r.text("shopItemPre", "");
         r.object("shopItemParent", c.shopItemParent);
@@ -356,8 +382,8 @@ void registerScreenComponents(platform::ComponentRegistry& registry) {
         r.component("txt_Page", c.txt_Page, kText);
         r.object("Content", c.Content);
     });
-    add<M_ShopItemUI>(registry, "M_ShopItemUI", [](M_ShopItemUI&, Reader&) {});
-    add<M_ShopItemCellUI>(registry, "M_ShopItemCellUI", [](M_ShopItemCellUI& c, Reader& r) {
+    add<M_ShopItemUI>(registry, "M_ShopItemUI", kM_ShopItemUIFields, [](M_ShopItemUI&, Reader&) {});
+    add<M_ShopItemCellUI>(registry, "M_ShopItemCellUI", kM_ShopItemCellUIFields, [](M_ShopItemCellUI& c, Reader& r) {
         r.component("icon", c.icon, kImage);
         r.component("select", c.select, kImage);
         r.component("have", c.have, kImage);

@@ -39,6 +39,7 @@ struct Scene {
         EngineOptions options;
         options.seed = 11;
         options.assetDir = ORCHARD_ASSET_DIR;
+        options.extraAssetDirs = {ORCHARD_GENERATED_ASSET_DIR}; // the textures, as the game has them
         engine = std::make_unique<Engine>(options);
         engine->system<UiSystem>();
         auto& registry = engine->resources().registry();
@@ -104,14 +105,20 @@ void BM_BuildHandMadeLevel(benchmark::State& state) { buildLevel(state, 2, false
 void BM_BuildGeneratedLevel(benchmark::State& state) { buildLevel(state, 200, false); }
 void BM_BuildHandMadeLevelWithScenery(benchmark::State& state) { buildLevel(state, 2, true); }
 
+// Out of line, so a profiler can be told to look at this frame alone
+// (valgrind --tool=callgrind --toggle-collect='*buildFrame*').
+[[gnu::noinline]] void buildFrame(Scene& scene) {
+    scene.manager->Init();
+    scene.engine->step(1.f / 60.f);
+}
+
 // The whole frame a build happens in: the build, the removal of the previous level's obstacles
 // at the frame's end and the first copies made ahead for the next build.
 void BM_GeneratedLevelBuildFrame(benchmark::State& state) {
     Scene scene(200);
     scene.manager->consecutiveVictories = 1;
     for (auto _ : state) {
-        scene.manager->Init();
-        scene.engine->step(1.f / 60.f);
+        buildFrame(scene);
         state.PauseTiming();
         for (int f = 0; f < 59; ++f) scene.engine->step(1.f / 60.f);
         state.ResumeTiming();

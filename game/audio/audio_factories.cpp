@@ -72,5 +72,7 @@ std::unique_ptr<platform::Component> makeAudioManager(platform::Object& object, 
 } // namespace
 
 void registerGameAudioComponents(platform::ComponentRegistry& registry) {
-    registry.add("M_AudioManager", makeAudioManager);
+    std::vector<const char*> fields = {"volume", "playBgms", "cutFruits"};
+    for (const auto& [name, field] : M_AudioManager::clipFields()) fields.push_back(name);
+    registry.add("M_AudioManager", makeAudioManager, fields);
 }

@@ -47,6 +47,7 @@ public:
         checkShop();
         checkDraw();
         checkObstacleTemplates();
+        checkTemplateFields();
         reportMissingTemplates();
         return std::move(problems_);
     }
@@ -384,6 +385,54 @@ private:
                 }
             }
         }
+    }
+
+    // Every field a template or layout sets must be one its component's type binds: a typo would
+    // otherwise be a value silently left at its default. Types registered without a list of their
+    // fields cannot be checked; a store with no types at all (a bare data check) checks nothing.
+    void checkTemplateFields() {
+        const auto& registry = resources_.registry();
+        if (registry.empty()) return;
+        for (const auto& [path, doc] : parsed_) {
+            if (!isTemplate(doc)) continue;
+            checkNodeFields(path, doc, "");
+        }
+    }
+
+    static bool isTemplate(const json& doc) {
+        return doc.is_object() && (doc.contains("components") || doc.contains("children") || doc.contains("template"));
+    }
+
+    void checkNodeFields(const std::string& file, const json& node, const std::string& parentPath) {
+        if (!node.is_object()) return;
+        const auto name = node.find("name");
+        const std::string objectName = name != node.end() && name->is_string() ? name->get<std::string>() : "Object";
+        const std::string at = parentPath.empty() ? objectName : parentPath + "/" + objectName;
+        if (auto list = node.find("components"); list != node.end() && list->is_array()) {
+            for (const auto& c : *list) {
+                if (!c.is_object()) continue;
+                const auto type = c.find("type");
+                if (type == c.end() || !type->is_string()) {
+                    add(file, cat("object '", at, "': a component has no type"));
+                    continue;
+                }
+                const auto* kind = resources_.registry().type(type->get<std::string>());
+                if (!kind) {
+                    add(file, cat("object '", at, "': component type '", type->get<std::string>(), "' is not one the game has"));
+                    continue;
+                }
+                if (!kind->fieldsKnown) continue;
+                for (auto it = c.begin(); it != c.end(); ++it) {
+                    const std::string& key = it.key();
+                    if (key == "type" || key == "enabled") continue;
+                    if (std::find(kind->fields.begin(), kind->fields.end(), key) == kind->fields.end())
+                        add(file, cat("object '", at, "': ", type->get<std::string>(), " has no field '", key,
+                                      "'; the value would be ignored"));
+                }
+            }
+        }
+        if (auto children = node.find("children"); children != node.end() && children->is_array())
+            for (const auto& child : *children) checkNodeFields(file, child, at);
     }
 
     void reportMissingTemplates() {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,7 @@
 #include "platform/core/timers.hpp"
 
 namespace platform {
+class Template;
 class ComponentRegistry;
 class Object;
 class PreferenceStore;
@@ -229,10 +231,13 @@ private:
     void fillObstaclePool();
     struct PoolEntry {
         ObjectRef holder;
+        // Held, so the unload after each build does not make the next one read and compile it again.
+        std::shared_ptr<const platform::Template> templ;
         int wanted = 0; // how many the largest build so far took
         int usedThisBuild = 0;
     };
     std::unordered_map<std::string, PoolEntry> obstaclePool_;
+    platform::Object* makeObstacle(PoolEntry& entry, const std::string& path, platform::Object* parent);
 
     // Layouts are read-only data: each is parsed once and kept, missing ones included, since a
     // long generated level reads a dozen of them and parsing was half the build.

@@ -7,8 +7,14 @@
 #include "platform/core/log.hpp"
 #include "platform/core/object.hpp"
 #include "platform/core/resources.hpp"
+#include "platform/core/template_fields.hpp"
 
 namespace {
+
+constexpr const char* kManagerFields[] = {"floatingHeight", "chunks",     "trees",    "bamboo",
+                                          "chunkLength",    "chunkNum",   "debug",    "Debug_CurrentLevel",
+                                          "Debug_Coin",     "DefaultCameraFx", "MoneyCameraFx"};
+constexpr const char* kChunkFields[] = {"decals"};
 
 std::vector<std::string> texts(const nlohmann::json& j, const char* key) {
     std::vector<std::string> out;
@@ -27,9 +33,10 @@ platform::Object* resolve(platform::BuildContext& ctx, const std::string& path) 
     return nullptr;
 }
 
-std::unique_ptr<platform::Component> makeManager(platform::Object&, const nlohmann::json& j,
+std::unique_ptr<platform::Component> makeManager(platform::Object& o, const nlohmann::json& j,
                                                  platform::BuildContext& ctx) {
     namespace f = platform::fields;
+    platform::TemplateFields(j, o, ctx, "M_SceneManager").complainAboutUnknown(kManagerFields);
     auto m = std::make_unique<M_SceneManager>();
     m->floatingHeight = f::value<float>(j, "floatingHeight", m->floatingHeight);
     m->chunks = texts(j, "chunks");
@@ -54,10 +61,11 @@ std::unique_ptr<platform::Component> makeManager(platform::Object&, const nlohma
 } // namespace
 
 void registerGameManagerComponents(platform::ComponentRegistry& registry) {
-    registry.add("M_SceneManager", makeManager);
-    registry.add("M_Chunk", [](platform::Object&, const nlohmann::json& j, platform::BuildContext&) {
+    registry.add("M_SceneManager", makeManager, kManagerFields);
+    registry.add("M_Chunk", [](platform::Object& o, const nlohmann::json& j, platform::BuildContext& ctx) {
+        platform::TemplateFields(j, o, ctx, "M_Chunk").complainAboutUnknown(kChunkFields);
         auto c = std::make_unique<M_Chunk>();
         c->decals = texts(j, "decals");
         return std::unique_ptr<platform::Component>(std::move(c));
-    });
+    }, kChunkFields);
 }

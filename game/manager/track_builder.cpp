@@ -258,10 +258,16 @@ Object* M_SceneManager::takeObstacle(const std::string& path) {
     if (ready && !ready->destroyed()) {
         ready->setParent(nullptr);
     } else {
-        ready = engine().resources().instantiate(path, nullptr);
+        ready = makeObstacle(entry, path, nullptr);
     }
     if (ready) ++entry.usedThisBuild;
     return ready;
+}
+
+Object* M_SceneManager::makeObstacle(PoolEntry& entry, const std::string& path, Object* parent) {
+    auto& resources = engine().resources();
+    if (!entry.templ) entry.templ = resources.loadTemplate(path);
+    return entry.templ ? resources.instantiate(*entry.templ, parent) : nullptr;
 }
 
 void M_SceneManager::fillObstaclePool() {
@@ -277,7 +283,7 @@ void M_SceneManager::fillObstaclePool() {
         }
         Object* holder = entry.holder.get();
         while (budget > 0 && holder->childCount() < wanted) {
-            if (!engine().resources().instantiate(path, holder)) {
+            if (!makeObstacle(entry, path, holder)) {
                 entry.wanted = 0; // the template is gone; stop asking for it
                 break;
             }

@@ -8,15 +8,19 @@
 #include "platform/core/log.hpp"
 #include "platform/core/object.hpp"
 #include "platform/core/resources.hpp"
+#include "platform/core/template_fields.hpp"
 
 namespace {
 
 using nlohmann::json;
 
+constexpr const char* kObstacleFields[] = {"obstacleType", "destroyFx", "cutFx", "decals"};
+
 std::unique_ptr<platform::Component> makeObstacle(platform::Object& object, const json& j, platform::BuildContext& ctx) {
     const std::string where = platform::cat(ctx.source(), ": M_Obstacle on '", object.name(), "'");
     auto c = std::make_unique<M_Obstacle>();
     if (!j.is_object()) return c;
+    platform::TemplateFields(j, object, ctx, "M_Obstacle").complainAboutUnknown(kObstacleFields);
     if (auto it = j.find("obstacleType"); it != j.end() && !it->is_null()) {
         std::optional<OBSTACLETYPE> t;
         if (it->is_string()) t = game::obstacleTypeFromName(it->get<std::string>());
@@ -53,4 +57,4 @@ std::unique_ptr<platform::Component> makeObstacle(platform::Object& object, cons
 
 } // namespace
 
-void registerObstacleComponents(platform::ComponentRegistry& registry) { registry.add("M_Obstacle", makeObstacle); }
+void registerObstacleComponents(platform::ComponentRegistry& registry) { registry.add("M_Obstacle", makeObstacle, kObstacleFields); }

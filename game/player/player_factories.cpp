@@ -13,6 +13,10 @@ namespace {
 
 using nlohmann::json;
 
+constexpr const char* kPlayerControllerFields[] = {
+    "isDPI", "visible", "activated", "isSwipeIn", "isSwipeOut", "enableKeySimulation", "allowSimulationStandalone",
+    "visibleOnStandalone", "axisSpeed", "steerMaxPixelsPerFrame", "player"};
+
 std::unique_ptr<platform::Component> makePlayerController(platform::Object& object, const json& j,
                                                           platform::BuildContext& ctx) {
     const std::string where = platform::cat(ctx.source(), ": M_Player_Controller on '", object.name(), "'");
@@ -67,5 +71,5 @@ std::unique_ptr<platform::Component> makePlayerController(platform::Object& obje
 } // namespace
 
 void registerPlayerComponents(platform::ComponentRegistry& registry) {
-    registry.add("M_Player_Controller", makePlayerController);
+    registry.add("M_Player_Controller", makePlayerController, kPlayerControllerFields);
 }

@@ -2,6 +2,7 @@
 // replaced by the default.
 #include <cmath>
 #include <limits>
+#include <span>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -14,16 +15,22 @@
 #include "platform/core/log.hpp"
 #include "platform/core/object.hpp"
 #include "platform/core/resources.hpp"
+#include "platform/core/template_fields.hpp"
 
 namespace {
 
 using nlohmann::json;
+
+constexpr const char* kCameraControllerFields[] = {"pos"};
+constexpr std::span<const char* const> kAutoHideFields{};
+constexpr const char* kAutoDestroyFields[] = {"destroyTime", "destroyFx"};
 
 std::string where(const char* type, platform::Object& o, platform::BuildContext& ctx) {
     return platform::cat(ctx.source(), ": ", type, " on '", o.name(), "'");
 }
 
 std::unique_ptr<platform::Component> makeCamera(platform::Object& o, const json& j, platform::BuildContext& ctx) {
+    platform::TemplateFields(j, o, ctx, "CameraController").complainAboutUnknown(kCameraControllerFields);
     auto c = std::make_unique<CameraController>();
     if (j.contains("pos")) {
         const platform::Vec3 missing(std::numeric_limits<float>::quiet_NaN());
@@ -36,11 +43,13 @@ std::unique_ptr<platform::Component> makeCamera(platform::Object& o, const json&
     return c;
 }
 
-std::unique_ptr<platform::Component> makeAutoHide(platform::Object&, const json&, platform::BuildContext&) {
+std::unique_ptr<platform::Component> makeAutoHide(platform::Object& o, const json& j, platform::BuildContext& ctx) {
+    platform::TemplateFields(j, o, ctx, "M_AutoHideByCamera").complainAboutUnknown(kAutoHideFields);
     return std::make_unique<M_AutoHideByCamera>();
 }
 
 std::unique_ptr<platform::Component> makeAutoDestroy(platform::Object& o, const json& j, platform::BuildContext& ctx) {
+    platform::TemplateFields(j, o, ctx, "M_AutoDestroy").complainAboutUnknown(kAutoDestroyFields);
     auto c = std::make_unique<M_AutoDestroy>();
     if (auto it = j.find("destroyTime"); it != j.end() && !it->is_null()) {
         if (it->is_number())
@@ -60,7 +69,7 @@ std::unique_ptr<platform::Component> makeAutoDestroy(platform::Object& o, const 
 } // namespace
 
 void registerSceneHelperComponents(platform::ComponentRegistry& registry) {
-    registry.add("CameraController", makeCamera);
-    registry.add("M_AutoHideByCamera", makeAutoHide);
-    registry.add("M_AutoDestroy", makeAutoDestroy);
+    registry.add("CameraController", makeCamera, kCameraControllerFields);
+    registry.add("M_AutoHideByCamera", makeAutoHide, kAutoHideFields);
+    registry.add("M_AutoDestroy", makeAutoDestroy, kAutoDestroyFields);
 }

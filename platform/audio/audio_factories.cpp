@@ -16,6 +16,8 @@ namespace {
 
 using nlohmann::json;
 
+constexpr const char* kAudioSourceFields[] = {"clip", "volume", "loop", "mute", "playOnAwake"};
+
 std::unique_ptr<Component> makeAudioSource(Object& object, const json& j, BuildContext& ctx) {
     const std::string where = cat(ctx.source(), ": AudioSource on '", object.name(), "'");
     auto s = std::make_unique<AudioSource>();
@@ -55,6 +57,8 @@ std::unique_ptr<Component> makeAudioSource(Object& object, const json& j, BuildC
 
 } // namespace
 
-void registerAudioComponents(ComponentRegistry& registry) { registry.add("AudioSource", makeAudioSource); }
+void registerAudioComponents(ComponentRegistry& registry) {
+    registry.add("AudioSource", makeAudioSource, kAudioSourceFields);
+}
 
 } // namespace platform

@@ -1,7 +1,6 @@
 #include "platform/core/engine.hpp"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "platform/core/log.hpp"
 #include "platform/core/random.hpp"
@@ -33,6 +32,7 @@ Engine::~Engine() {
     // Every object gets its disable and destroy hooks while the services they may call still exist.
     for (auto* root : std::vector<Object*>(roots_)) markDestroyed(root);
     removeDestroyed();
+    freeSome(freeing_.size());
     tweens_->killAll();
     orderedSystems_.clear();
     systems_.clear();
@@ -295,6 +295,7 @@ void Engine::step(float realSeconds) {
     for (std::size_t i = 0; i < orderedSystems_.size(); ++i) orderedSystems_[i]->endFrame();
 
     removeDestroyed();
+    freeSome(kFreedPerFrame);
     input_.clearFrame();
     if (pendingScene_ >= 0) {
         const int next = pendingScene_;
@@ -304,9 +305,28 @@ void Engine::step(float realSeconds) {
     inFrame_ = false;
 }
 
-void Engine::eraseRoot(Object* o) {
-    auto& list = o->parent_ ? o->parent_->children_ : roots_;
-    list.erase(std::remove(list.begin(), list.end(), o), list.end());
+// The newest first, so a level removed at once goes back before older leftovers.
+void Engine::freeSome(std::size_t count) {
+    count = std::min(count, freeing_.size());
+    freeing_.erase(freeing_.end() - std::ptrdiff_t(count), freeing_.end());
+}
+
+// Takes destroyed subtrees out of their parents' lists (or the roots) in one pass per list, since a
+// level change removes hundreds of roots at once. Every object being removed is marked by now.
+void Engine::unlinkTops(const std::vector<Object*>& tops) {
+    std::vector<Object*> parents;
+    bool fromRoots = false;
+    for (auto* o : tops) {
+        if (!o->parent_) fromRoots = true;
+        else if (!o->parent_->removing_) parents.push_back(o->parent_); // otherwise it goes with its parent
+    }
+    std::sort(parents.begin(), parents.end());
+    parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
+    auto sweep = [](std::vector<Object*>& list) {
+        list.erase(std::remove_if(list.begin(), list.end(), [](Object* x) { return x->removing_; }), list.end());
+    };
+    if (fromRoots) sweep(roots_);
+    for (auto* p : parents) sweep(p->children_);
 }
 
 void Engine::removeDestroyed() {
@@ -318,9 +338,10 @@ void Engine::removeDestroyed() {
 
         // Parents first, so a subtree's hooks run top-down as its activation hooks did.
         std::vector<Object*> dead;
-        std::unordered_set<Object*> seen; // a child and its parent may both have been destroyed
+        // A child and its parent may both have been destroyed: each object is collected once.
         auto collect = [&](auto& self, Object* o) -> void {
-            if (!seen.insert(o).second) return;
+            if (o->removing_) return;
+            o->removing_ = true;
             dead.push_back(o);
             for (auto* c : o->children_) self(self, c);
         };
@@ -353,13 +374,16 @@ void Engine::removeDestroyed() {
             list.erase(std::remove_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; }),
                        list.end());
         }
-        for (auto* o : tops)
-            if (!o->parent_ || !seen.count(o->parent_)) eraseRoot(o);
-        // Free the objects: swap each with the last slot so the list stays dense.
+        unlinkTops(tops);
+        // Out of the list (swapped with the last slot so it stays dense) and gone to every weak
+        // reference now; the memory goes back a batch a frame.
         for (auto* o : dead) {
+            o->expire();
+            for (auto& owned : o->components_) owned->expire();
             const std::size_t slot = o->slot_;
             std::swap(objects_[slot], objects_.back());
             objects_[slot]->slot_ = slot;
+            freeing_.push_back(std::move(objects_.back()));
             objects_.pop_back();
         }
     }

@@ -150,9 +150,14 @@ private:
     void compactHookLists();
     void removeDestroyed();
     void doLoadScene(int buildIndex);
-    void eraseRoot(Object* o);
+    void freeSome(std::size_t count);
+    void unlinkTops(const std::vector<Object*>& tops);
 
     std::vector<std::unique_ptr<Object>> objects_;
+    // Removed objects whose memory is not given back yet: a level change removes thousands at
+    // once, and freeing them was most of that frame.
+    std::vector<std::unique_ptr<Object>> freeing_;
+    static constexpr std::size_t kFreedPerFrame = 512;
     std::vector<Object*> roots_;
     // The live components that may still have a hook of the list's kind of their own, in the
     // order they became live; a leaving one leaves a null (a hole), compacted later.

@@ -14,6 +14,10 @@ public:
     const std::shared_ptr<bool>& aliveToken() const { return alive_; }
 
 private:
+    friend class Engine;
+    // Gone for everyone who asks, ahead of the memory being given back.
+    void expire() { *alive_ = false; }
+
     std::shared_ptr<bool> alive_;
 };
 

@@ -15,6 +15,7 @@ struct LogState {
     std::string path;
     Log::Sink sink = nullptr;
 };
+thread_local Log::Capture* t_capture = nullptr;
 LogState& state() {
     static LogState s;
     return s;
@@ -53,7 +54,14 @@ bool Log::setFile(const std::string& path) {
     return s.file != nullptr;
 }
 
+Log::Capture::Capture() : outer_(t_capture) { t_capture = this; }
+Log::Capture::~Capture() { t_capture = outer_; }
+
 void Log::write(LogLevel level, std::string_view message, LogOrigin origin) {
+    if (t_capture) {
+        t_capture->lines.emplace_back(level, std::string(message));
+        return;
+    }
     std::lock_guard lock(state().mutex);
     auto& s = state();
     if (level < s.level || level == LogLevel::Off) return;

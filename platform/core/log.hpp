@@ -3,6 +3,8 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -31,6 +33,20 @@ public:
     // Tests capture lines through this; pass nullptr to stop.
     using Sink = void (*)(LogLevel, std::string_view);
     static void setSink(Sink sink);
+
+    // Lines written on this thread while one is alive are kept in it instead of being logged, at
+    // every level; the innermost one takes them. For work done ahead whose lines belong to later.
+    class Capture {
+    public:
+        Capture();
+        ~Capture();
+        Capture(const Capture&) = delete;
+        Capture& operator=(const Capture&) = delete;
+        std::vector<std::pair<LogLevel, std::string>> lines;
+
+    private:
+        Capture* outer_;
+    };
 
     static void write(LogLevel level, std::string_view message, LogOrigin origin = LogOrigin::Engine);
     // A line for the person at the terminal (where the log is, a summary): shown in every console

@@ -152,6 +152,7 @@ private:
     bool destroyed_ = false;
     bool building_ = false; // being made from a template: hooks wait until it is complete
     bool persistent_ = false;
+    bool removing_ = false; // collected by the removal at the end of the frame
     std::size_t slot_ = 0; // index in the engine's object list
     Object* parent_ = nullptr;
     std::vector<Object*> children_;

@@ -92,12 +92,252 @@ void BuildContext::runDeferred() {
 // --- registry and templates ---------------------------------------------------------------------
 
 void ComponentRegistry::add(std::string type, ComponentFactory factory) {
-    factories_[std::move(type)] = std::move(factory);
+    types_[std::move(type)] = ComponentType{std::move(factory), {}, false, false};
+    ++version_;
+}
+
+void ComponentRegistry::add(std::string type, ComponentFactory factory, std::span<const char* const> fields,
+                            Copies copies) {
+    ComponentType t{std::move(factory), {}, true, copies == Copies::FromFirst};
+    t.fields.assign(fields.begin(), fields.end());
+    types_[std::move(type)] = std::move(t);
+    ++version_;
+}
+
+const ComponentType* ComponentRegistry::type(std::string_view type) const {
+    auto it = types_.find(std::string(type));
+    return it == types_.end() ? nullptr : &it->second;
 }
 
 const ComponentFactory* ComponentRegistry::find(std::string_view type) const {
-    auto it = factories_.find(std::string(type));
-    return it == factories_.end() ? nullptr : &it->second;
+    const ComponentType* t = this->type(type);
+    return t ? &t->factory : nullptr;
+}
+
+// --- compiled templates -------------------------------------------------------------------------
+
+// What building a template does, step by step: the objects in the order they are made, their
+// names, poses and flags, their components and the log lines the JSON gives. Running it does what
+// building from the JSON does without walking the JSON: a component of a copyable type is a copy
+// of the one made when the steps were worked out; the others are made by their factories from
+// their own fields, as before.
+struct CompiledTemplate {
+    enum class Op : std::uint8_t { Begin, Tag, Layer, Position, Rotation, Scale, Active, Component, Log };
+    struct Step {
+        Op op;
+        int node = 0;   // the object acted on (Begin: the one made)
+        int parent = -1; // Begin: the parent's node, -1 for the parent the caller gives
+        int index = 0;  // Begin, Tag, Log: into texts; Component: into parts; Layer: the layer
+        bool flag = false;
+        LogLevel level = LogLevel::Info;
+        Vec3 v{0.f};
+        Quat q{1.f, 0.f, 0.f, 0.f};
+    };
+    struct Part {
+        const ComponentFactory* factory = nullptr;
+        json fields; // for the factory, when there is no prototype to copy
+        std::unique_ptr<Component> prototype; // copied instead of calling the factory
+        bool enabled = true;
+    };
+    std::vector<Step> steps;
+    std::vector<std::string> texts;
+    std::vector<Part> parts;
+    int nodes = 0;
+    std::string source;
+    std::uint64_t registryVersion = 0;
+};
+
+struct Resources::Compiling {
+    CompiledTemplate& plan;
+    std::vector<std::string> tags;  // each node's tag as the build would leave it so far
+    std::vector<bool> active;       // and its own activation
+    std::vector<std::string> names;
+    void log(LogLevel level, std::string message) {
+        CompiledTemplate::Step s{CompiledTemplate::Op::Log};
+        s.level = level;
+        s.index = int(plan.texts.size());
+        plan.texts.push_back(std::move(message));
+        plan.steps.push_back(s);
+    }
+    void logAll(const Log::Capture& capture) {
+        for (const auto& [level, line] : capture.lines) log(level, line);
+    }
+    CompiledTemplate::Step& step(CompiledTemplate::Op op, int node) {
+        CompiledTemplate::Step s{op};
+        s.node = node;
+        plan.steps.push_back(s);
+        return plan.steps.back();
+    }
+};
+
+std::shared_ptr<const CompiledTemplate> Resources::compile(const Template& templ) {
+    auto plan = std::make_shared<CompiledTemplate>();
+    plan->source = templ.path();
+    plan->registryVersion = registry_.version();
+    Compiling out{*plan, {}, {}, {}};
+    compileNode(out, templ.data(), -1, templ.path(), 0);
+    return plan;
+}
+
+int Resources::compileNode(Compiling& out, const json& node, int parent, const std::string& source, int depth) {
+    using Op = CompiledTemplate::Op;
+    const json* base = &node;
+    std::string baseSource = source;
+    std::shared_ptr<const Template> included; // held while its part of the tree is worked out
+    if (auto it = node.find("template"); it != node.end() && it->is_string()) {
+        if (depth >= kMaxTemplateDepth) {
+            out.log(LogLevel::Error, cat(source, ": templates nest too deeply at '", it->get<std::string>(), "'"));
+            return -1;
+        }
+        {
+            Log::Capture capture; // a missing template says so at every build
+            included = loadTemplate(it->get<std::string>());
+            out.logAll(capture);
+        }
+        if (!included) return -1;
+        base = &included->data();
+        baseSource = included->path();
+    }
+
+    const int at = out.plan.nodes++;
+    auto& begin = out.step(Op::Begin, at);
+    begin.parent = parent;
+    begin.index = int(out.plan.texts.size());
+    out.plan.texts.push_back(fields::text(node, "name", fields::text(*base, "name", "Object")));
+    out.names.push_back(out.plan.texts.back());
+    out.tags.emplace_back("Untagged");
+    out.active.push_back(true);
+
+    compileInto(out, at, *base, false, baseSource, depth + 1);
+    if (base != &node) {
+        if (node.contains("tag")) {
+            auto& s = out.step(Op::Tag, at);
+            s.index = int(out.plan.texts.size());
+            out.tags[std::size_t(at)] = fields::text(node, "tag", out.tags[std::size_t(at)]);
+            out.plan.texts.push_back(out.tags[std::size_t(at)]);
+        }
+        if (node.contains("position")) out.step(Op::Position, at).v = fields::vec3(node, "position");
+        if (node.contains("rotation")) out.step(Op::Rotation, at).q = quatFromEuler(fields::vec3(node, "rotation"));
+        if (node.contains("scale")) out.step(Op::Scale, at).v = fields::vec3(node, "scale", Vec3(1.f));
+        const bool active = fields::value<bool>(node, "active", out.active[std::size_t(at)]);
+        compileInto(out, at, node, true, source, depth + 1);
+        out.step(Op::Active, at).flag = active;
+        out.active[std::size_t(at)] = active;
+    }
+    return at;
+}
+
+void Resources::compileInto(Compiling& out, int at, const json& node, bool overridesOnly, const std::string& source,
+                            int depth) {
+    using Op = CompiledTemplate::Op;
+    const std::size_t i = std::size_t(at);
+    if (!overridesOnly) {
+        if (node.contains("tag")) {
+            out.tags[i] = fields::text(node, "tag", "Untagged");
+            auto& s = out.step(Op::Tag, at);
+            s.index = int(out.plan.texts.size());
+            out.plan.texts.push_back(out.tags[i]);
+        }
+    }
+    if (node.contains("layer")) out.step(Op::Layer, at).index = fields::value<int>(node, "layer", 0);
+    if (!overridesOnly) {
+        if (node.contains("position")) out.step(Op::Position, at).v = fields::vec3(node, "position");
+        if (node.contains("rotation")) out.step(Op::Rotation, at).q = quatFromEuler(fields::vec3(node, "rotation"));
+        if (node.contains("scale")) out.step(Op::Scale, at).v = fields::vec3(node, "scale", Vec3(1.f));
+        if (node.contains("active")) {
+            out.active[i] = fields::value<bool>(node, "active", true);
+            out.step(Op::Active, at).flag = out.active[i];
+        }
+    }
+
+    if (auto it = node.find("components"); it != node.end()) {
+        if (!it->is_array()) {
+            out.log(LogLevel::Error, cat(source, ": 'components' of '", out.names[i], "' is not a list"));
+        } else {
+            for (const auto& c : *it) {
+                const std::string type = c.is_object() ? fields::text(c, "type") : std::string();
+                const ComponentType* kind = registry_.type(type);
+                if (!kind) {
+                    out.log(LogLevel::Error, cat(source, ": unknown component '", type, "' on '", out.names[i], "'"));
+                    continue;
+                }
+                CompiledTemplate::Part part;
+                part.factory = &kind->factory;
+                part.enabled = fields::value<bool>(c, "enabled", true);
+                if (kind->copyable) {
+                    // Made once on a stand-in of the object; kept only when nothing about it needs
+                    // the real object: no line to log, nothing left for later, a faithful copy.
+                    std::unique_ptr<Object> standIn(new Object(engine_, out.names[i]));
+                    BuildContext scratch(engine_, *standIn, out.plan.source);
+                    Log::Capture capture;
+                    auto made = kind->factory(*standIn, c, scratch);
+                    if (made && capture.lines.empty() && scratch.deferredCount() == 0 && made->clone())
+                        part.prototype = std::move(made);
+                }
+                // Its own copy: the template it came from may be an included one, let go of later.
+                if (!part.prototype) part.fields = c;
+                auto& s = out.step(Op::Component, at);
+                s.index = int(out.plan.parts.size());
+                out.plan.parts.push_back(std::move(part));
+            }
+        }
+    }
+    if (auto it = node.find("children"); it != node.end()) {
+        if (!it->is_array()) {
+            out.log(LogLevel::Error, cat(source, ": 'children' of '", out.names[i], "' is not a list"));
+        } else {
+            for (const auto& child : *it) {
+                if (!child.is_object()) {
+                    out.log(LogLevel::Error, cat(source, ": a child of '", out.names[i], "' is not an object"));
+                    continue;
+                }
+                compileNode(out, child, at, source, depth);
+            }
+        }
+    }
+}
+
+Object* Resources::run(const CompiledTemplate& plan, Object* parent) {
+    using Op = CompiledTemplate::Op;
+    std::vector<Object*> objects(std::size_t(plan.nodes), nullptr);
+    std::unique_ptr<BuildContext> ctx;
+    Object* root = nullptr;
+    for (const auto& s : plan.steps) {
+        Object* o = s.op == Op::Log || s.op == Op::Begin ? nullptr : objects[std::size_t(s.node)];
+        switch (s.op) {
+        case Op::Begin: {
+            Object* p = s.parent < 0 ? parent : objects[std::size_t(s.parent)];
+            Object* made = engine_.beginBuild(plan.texts[std::size_t(s.index)], p);
+            objects[std::size_t(s.node)] = made;
+            if (!root) {
+                root = made;
+                ctx = std::make_unique<BuildContext>(engine_, *root, plan.source);
+            }
+            break;
+        }
+        case Op::Tag: o->tag(plan.texts[std::size_t(s.index)]); break;
+        case Op::Layer: o->layer(s.index); break;
+        case Op::Position: o->localPosition(s.v); break;
+        case Op::Rotation: o->localRotation(s.q); break;
+        case Op::Scale: o->localScale(s.v); break;
+        case Op::Active: o->activeSelf_ = s.flag; break;
+        case Op::Log: Log::write(s.level, plan.texts[std::size_t(s.index)]); break;
+        case Op::Component: {
+            const auto& part = plan.parts[std::size_t(s.index)];
+            auto component = part.prototype ? part.prototype->clone() : (*part.factory)(*o, part.fields, *ctx);
+            if (component) {
+                Component* raw = o->addComponent(std::move(component));
+                if (!part.enabled) raw->enabled_ = false;
+            }
+            break;
+        }
+        }
+    }
+    if (root) {
+        ctx->runDeferred();
+        engine_.finishBuild(root);
+    }
+    return root;
 }
 
 Template::Template(std::string path) : path_(std::move(path)), data_(std::make_unique<json>()) {}
@@ -176,7 +416,8 @@ Object* Resources::instantiate(std::string_view path, Object* parent) {
 }
 
 Object* Resources::instantiate(const Template& templ, Object* parent) {
-    return build(templ.data(), parent, nullptr, templ.path(), 0);
+    if (!templ.compiled_ || templ.compiled_->registryVersion != registry_.version()) templ.compiled_ = compile(templ);
+    return run(*templ.compiled_, parent);
 }
 
 Object* Resources::instantiateJson(std::string_view text, std::string_view source, Object* parent) {
@@ -340,10 +581,10 @@ std::size_t Resources::unloadUnused() {
             }
         }
     };
-    sweep(sprites_); // sprites hold textures: drop them first
+    sweep(templates_); // built templates hold the components they copy, and those hold resources
+    sweep(sprites_);   // sprites hold textures: drop them first
     sweep(textures_);
     sweep(clips_);
-    sweep(templates_);
     return dropped;
 }
 

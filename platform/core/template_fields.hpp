@@ -5,6 +5,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -23,14 +24,15 @@ public:
     TemplateFields(const json& j, const Object& object, const BuildContext& ctx, const char* type)
         : j_(j), object_(object), ctx_(ctx), type_(type) {}
 
-    void complainAboutUnknown(std::initializer_list<const char*> known) const {
+    // `known`: the fields the component's type binds (the list it is registered with).
+    void complainAboutUnknown(std::span<const char* const> known) const {
         if (!j_.is_object()) return;
         for (auto it = j_.begin(); it != j_.end(); ++it) {
             const std::string& key = it.key();
             if (key == "type" || key == "enabled") continue;
             bool ok = false;
             for (const char* k : known) ok = ok || key == k;
-            if (!ok) Log::warning(where() + ": unknown field '" + key + "' ignored");
+            if (!ok) Log::error(where() + ": unknown field '" + key + "' ignored");
         }
     }
 

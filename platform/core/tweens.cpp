@@ -64,7 +64,7 @@ Tween& Tween::onComplete(std::function<void()> fn) {
 }
 
 Tween& Tween::target(const void* t) {
-    if (auto* s = tweens_ ? tweens_->find(slot_, generation_) : nullptr) s->target = t;
+    if (auto* s = tweens_ ? tweens_->find(slot_, generation_) : nullptr) tweens_->retarget(*s, t);
     return *this;
 }
 
@@ -152,6 +152,7 @@ Tween Tweens::make(Accessor access, Vec4 end, float duration) {
     s.loopType = LoopType::Restart;
     s.ease = Ease::OutQuad;
     s.index = index;
+    s.serial = serial_++;
     s.state = State::Waiting;
     s.paused = s.relative = s.from = s.isShake = s.snapping = s.fadeOut = s.bound = false;
     order_.push_back(index);
@@ -303,24 +304,45 @@ void Tweens::markDead(Slot& s) {
     dead_.push_back(s.index);
 }
 
+void Tweens::retarget(Slot& s, const void* target) {
+    if (s.target == target) return;
+    if (s.target) {
+        auto it = byTarget_.find(s.target);
+        if (it != byTarget_.end()) {
+            auto& list = it->second;
+            if (auto at = std::find(list.begin(), list.end(), s.index); at != list.end()) {
+                *at = list.back();
+                list.pop_back();
+            }
+            if (list.empty()) byTarget_.erase(it);
+        }
+    }
+    s.target = target;
+    if (target) byTarget_[target].push_back(s.index);
+}
+
 void Tweens::releaseDead() {
     if (busy_ > 0 || dead_.empty()) return;
     ++busy_;
     releasing_.swap(dead_);
     for (std::uint32_t index : releasing_) {
         Slot& s = slot(index);
+        retarget(s, nullptr);
         s.state = State::Free;
         s.access = Accessor{};
         s.onStep = nullptr;
         s.onComplete = nullptr;
         s.ownerAlive.reset();
-        s.target = nullptr;
     }
-    order_.erase(std::remove_if(order_.begin(), order_.end(),
-                                [this](std::uint32_t i) { return slot(i).state == State::Free; }),
-                 order_.end());
-    free_.insert(free_.end(), releasing_.begin(), releasing_.end());
+    unlisted_.insert(unlisted_.end(), releasing_.begin(), releasing_.end());
     releasing_.clear();
+    if (unlisted_.size() >= 64 && unlisted_.size() * 4 >= order_.size()) {
+        order_.erase(std::remove_if(order_.begin(), order_.end(),
+                                    [this](std::uint32_t i) { return slot(i).state == State::Free; }),
+                     order_.end());
+        free_.insert(free_.end(), unlisted_.begin(), unlisted_.end());
+        unlisted_.clear();
+    }
     --busy_;
     // Destroyed captures may have killed more tweens meanwhile.
     if (!dead_.empty()) releaseDead();
@@ -328,12 +350,19 @@ void Tweens::releaseDead() {
 
 int Tweens::kill(const void* target, bool complete) {
     if (!target) return 0;
-    std::vector<Tween> hits;
-    for (std::uint32_t index : order_) {
+    auto found = byTarget_.find(target);
+    if (found == byTarget_.end()) return 0;
+    std::vector<std::uint32_t> indices;
+    for (std::uint32_t index : found->second) {
         const Slot& s = slot(index);
-        if (s.target == target && (s.state == State::Waiting || s.state == State::Running))
-            hits.push_back(Tween(this, index, s.generation));
+        if (s.state == State::Waiting || s.state == State::Running) indices.push_back(index);
     }
+    // In creation order, as the callbacks of completed tweens ran before.
+    std::sort(indices.begin(), indices.end(),
+              [this](std::uint32_t a, std::uint32_t b) { return slot(a).serial < slot(b).serial; });
+    std::vector<Tween> hits;
+    hits.reserve(indices.size());
+    for (std::uint32_t index : indices) hits.push_back(Tween(this, index, slot(index).generation));
     // Completion callbacks may kill or make tweens; each handle checks it is still the same tween.
     int killed = 0;
     ++busy_;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -142,6 +143,7 @@ private:
         int loops = 1;
         std::uint32_t generation = 1;
         std::uint32_t index = 0; // own place in the pool
+        std::uint64_t serial = 0; // creation order, for the slots of one target
         LoopType loopType = LoopType::Restart;
         Ease ease = Ease::OutQuad;
         State state = State::Free;
@@ -182,6 +184,7 @@ private:
     void completeNow(Slot& s);
     void markDead(Slot& s);
     void releaseDead();
+    void retarget(Slot& s, const void* target);
 
     Engine& engine_;
     std::vector<std::unique_ptr<Chunk>> chunks_; // chunks keep slot addresses fixed while callbacks add tweens
@@ -189,6 +192,13 @@ private:
     std::vector<std::uint32_t> order_; // creation order: later tweens write last
     std::vector<std::uint32_t> dead_;  // killed, freed once no callback of theirs can be running
     std::vector<std::uint32_t> releasing_;
+    // Released slots still standing in order_: they are reused only once order_ has let go of
+    // them, and order_ is swept when they are many, so a level's worth of kills costs no more
+    // than one pass.
+    std::vector<std::uint32_t> unlisted_;
+    // The live slots of each target, so killing the tweens of one object does not walk them all.
+    std::unordered_map<const void*, std::vector<std::uint32_t>> byTarget_;
+    std::uint64_t serial_ = 0;
     std::uint32_t slotCount_ = 0;
     std::size_t live_ = 0;
     int busy_ = 0;

@@ -23,8 +23,21 @@ using nlohmann::json;
 
 using Fields = TemplateFields;
 
-constexpr std::initializer_list<const char*> materialKeys = {"material", "shader",      "texture",    "color",
-                                                             "tint",     "colors",      "transparent", "renderQueue"};
+using Copies = ComponentRegistry::Copies;
+
+// The fields of a material, read by every renderer that has one; they are part of each
+// renderer's own list below.
+#define ORCHARD_MATERIAL_FIELDS "material", "shader", "texture", "color", "tint", "colors", "transparent", "renderQueue"
+constexpr const char* materialKeys[] = {ORCHARD_MATERIAL_FIELDS};
+constexpr const char* kMeshRendererFields[] = {"mesh", "bounds", "castShadows", "receiveShadows",
+    ORCHARD_MATERIAL_FIELDS};
+constexpr const char* kParticleSystemFields[] = {
+    "duration",     "looping",      "startLifetime",   "startSpeed",  "startSize",   "startColor",     "emissionRate",
+    "maxParticles", "gravityModifier", "shapeRadius", "playOnAwake", "simulationSpace", "bursts", ORCHARD_MATERIAL_FIELDS};
+#undef ORCHARD_MATERIAL_FIELDS
+constexpr const char* kTextureMapperFields[] = {"scale"};
+constexpr const char* kCameraFields[] = {"fieldOfView", "near", "far", "aspect", "clearColor", "depth", "fog"};
+constexpr const char* kLightFields[] = {"color", "intensity"};
 
 // The material the fields describe, shared with every renderer described the same way; null
 // when the fields say nothing about a material.
@@ -89,10 +102,7 @@ std::shared_ptr<Material> readMaterial(const Fields& f, Engine& engine, const ch
 
 std::unique_ptr<Component> makeMeshRenderer(Object& object, const json& j, BuildContext& ctx) {
     Fields f(j, object, ctx, "MeshRenderer");
-    std::initializer_list<const char*> known = {"mesh",  "bounds", "castShadows", "receiveShadows", "material",
-                                                "shader", "texture", "color",      "tint",           "colors",
-                                                "transparent", "renderQueue"};
-    f.complainAboutUnknown(known);
+    f.complainAboutUnknown(kMeshRendererFields);
     auto r = std::make_unique<MeshRenderer>();
     std::string mesh = f.text("mesh", "cube");
     if (mesh.empty()) {
@@ -113,7 +123,7 @@ std::unique_ptr<Component> makeMeshRenderer(Object& object, const json& j, Build
 
 std::unique_ptr<Component> makeTextureMapper(Object& object, const json& j, BuildContext& ctx) {
     Fields f(j, object, ctx, "TextureMapper");
-    f.complainAboutUnknown({"scale"});
+    f.complainAboutUnknown(kTextureMapperFields);
     auto t = std::make_unique<TextureMapper>();
     const float scale = f.number("scale", 1.f);
     if (scale > 0.f) t->scale(scale);
@@ -123,12 +133,7 @@ std::unique_ptr<Component> makeTextureMapper(Object& object, const json& j, Buil
 
 std::unique_ptr<Component> makeParticleSystem(Object& object, const json& j, BuildContext& ctx) {
     Fields f(j, object, ctx, "ParticleSystem");
-    std::initializer_list<const char*> known = {
-        "duration",     "looping",     "startLifetime", "startSpeed", "startSize",    "startColor",
-        "emissionRate", "maxParticles", "gravityModifier", "shapeRadius", "playOnAwake", "simulationSpace",
-        "bursts",       "material",    "shader",        "texture",    "color",        "tint",
-        "colors",       "transparent", "renderQueue"};
-    f.complainAboutUnknown(known);
+    f.complainAboutUnknown(kParticleSystemFields);
     auto p = std::make_unique<ParticleSystem>();
     auto nonNegative = [&](const char* key, float fallback) {
         const float v = f.number(key, fallback);
@@ -174,7 +179,7 @@ std::unique_ptr<Component> makeParticleSystem(Object& object, const json& j, Bui
 
 std::unique_ptr<Component> makeCamera(Object& object, const json& j, BuildContext& ctx) {
     Fields f(j, object, ctx, "Camera");
-    f.complainAboutUnknown({"fieldOfView", "near", "far", "aspect", "clearColor", "depth", "fog"});
+    f.complainAboutUnknown(kCameraFields);
     auto c = std::make_unique<Camera>();
     const float fov = f.number("fieldOfView", 60.f);
     if (fov >= 1.f && fov <= 179.f) c->fieldOfView(fov);
@@ -213,7 +218,7 @@ std::unique_ptr<Component> makeCamera(Object& object, const json& j, BuildContex
 
 std::unique_ptr<Component> makeLight(Object& object, const json& j, BuildContext& ctx) {
     Fields f(j, object, ctx, "Light");
-    f.complainAboutUnknown({"color", "intensity"});
+    f.complainAboutUnknown(kLightFields);
     auto l = std::make_unique<Light>();
     l->color(f.color("color", Color::white()));
     const float intensity = f.number("intensity", 1.f);
@@ -225,11 +230,11 @@ std::unique_ptr<Component> makeLight(Object& object, const json& j, BuildContext
 } // namespace
 
 void registerRenderComponents(ComponentRegistry& registry) {
-    registry.add("MeshRenderer", makeMeshRenderer);
-    registry.add("TextureMapper", makeTextureMapper);
-    registry.add("ParticleSystem", makeParticleSystem);
-    registry.add("Camera", makeCamera);
-    registry.add("Light", makeLight);
+    registry.add("MeshRenderer", makeMeshRenderer, kMeshRendererFields, Copies::FromFirst);
+    registry.add("TextureMapper", makeTextureMapper, kTextureMapperFields, Copies::FromFirst);
+    registry.add("ParticleSystem", makeParticleSystem, kParticleSystemFields, Copies::FromFirst);
+    registry.add("Camera", makeCamera, kCameraFields);
+    registry.add("Light", makeLight, kLightFields, Copies::FromFirst);
 }
 
 } // namespace platform

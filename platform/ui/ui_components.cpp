@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <span>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -33,6 +34,15 @@ public:
     Fields(const json& j, BuildContext& ctx, Object& object, std::string_view type)
         : j_(j), ctx_(ctx), object_(object), type_(type) {}
 
+    void known(std::span<const char* const> keys) {
+        for (auto it = j_.begin(); it != j_.end(); ++it) {
+            const std::string& k = it.key();
+            if (k == "type" || k == "enabled") continue;
+            bool found = false;
+            for (const char* key : keys) found = found || k == key;
+            if (!found) warn(k, "is not a field of this component; ignored");
+        }
+    }
     void known(std::initializer_list<std::string_view> keys) {
         for (auto it = j_.begin(); it != j_.end(); ++it) {
             const std::string& k = it.key();
@@ -150,6 +160,24 @@ constexpr std::array<std::string_view, 4> kFontStyles{"Normal", "Bold", "Italic"
 constexpr std::array<std::string_view, 2> kTransitions{"None", "ColorTint"};
 constexpr std::array<std::string_view, 4> kDirections{"LeftToRight", "RightToLeft", "BottomToTop", "TopToBottom"};
 
+// The fields each UI component binds.
+constexpr const char* kCanvasFields[] = {"referenceResolution", "matchWidthOrHeight", "sortingOrder", "overrideSorting"};
+constexpr const char* kRectTransformFields[] = {"anchorMin",        "anchorMax",          "pivot",
+                                                "anchoredPosition", "anchoredPosition3D", "sizeDelta"};
+constexpr const char* kImageFields[] = {"color",      "raycastTarget", "sprite",     "imageType",      "fillMethod",
+                                        "fillOrigin", "fillClockwise", "fillAmount", "preserveAspect", "nativeSize"};
+constexpr const char* kTextFields[] = {"color",     "raycastTarget", "text", "font",     "fontSize",
+                                       "alignment", "fontStyle",     "bold", "richText", "lineSpacing"};
+constexpr const char* kCanvasGroupFields[] = {"alpha", "interactable", "blocksRaycasts", "ignoreParentGroups"};
+constexpr const char* kButtonFields[] = {"interactable", "transition", "colors", "targetGraphic"};
+constexpr const char* kSliderFields[] = {"interactable", "transition",   "colors", "targetGraphic",
+                                         "minValue",     "maxValue",     "wholeNumbers", "value",
+                                         "direction",    "fillRect",     "handleRect"};
+constexpr const char* kScrollbarFields[] = {"interactable", "transition",    "colors",    "targetGraphic", "value",
+                                            "size",         "numberOfSteps", "direction", "handleRect"};
+constexpr std::span<const char* const> kEventTriggerFields{}; // its entries are attached by code
+constexpr const char* kAnimatorFields[] = {"controller", "speed"};
+
 // UI components are placed by a rectangle; one listed in the data is used, otherwise a default.
 void ensureRect(Object& o, BuildContext& ctx) {
     Object* p = &o;
@@ -191,18 +219,18 @@ void registerUiComponents(ComponentRegistry& registry) {
     registry.add("Canvas", [](Object& o, const json& j, BuildContext& ctx) -> std::unique_ptr<Component> {
         Fields f(j, ctx, o, "Canvas");
         ensureRect(o, ctx);
-        f.known({"referenceResolution", "matchWidthOrHeight", "sortingOrder", "overrideSorting"});
+        f.known(kCanvasFields);
         auto c = std::make_unique<Canvas>();
         c->referenceResolution(f.vec2("referenceResolution", Vec2(1080.f, 1920.f)));
         c->matchWidthOrHeight(f.number("matchWidthOrHeight", 0.f));
         c->sortingOrder(f.integer("sortingOrder", 0));
         c->overrideSorting(f.flag("overrideSorting", false));
         return c;
-    });
+    }, kCanvasFields);
 
     registry.add("RectTransform", [](Object& o, const json& j, BuildContext& ctx) -> std::unique_ptr<Component> {
         Fields f(j, ctx, o, "RectTransform");
-        f.known({"anchorMin", "anchorMax", "pivot", "anchoredPosition", "anchoredPosition3D", "sizeDelta"});
+        f.known(kRectTransformFields);
         RectTransform::Layout l;
         l.anchorMin = f.vec2("anchorMin", l.anchorMin);
         l.anchorMax = f.vec2("anchorMax", l.anchorMax);
@@ -221,13 +249,12 @@ void registerUiComponents(ComponentRegistry& registry) {
             return nullptr;
         }
         return std::make_unique<RectTransform>(l);
-    });
+    }, kRectTransformFields);
 
     registry.add("Image", [](Object& o, const json& j, BuildContext& ctx) -> std::unique_ptr<Component> {
         Fields f(j, ctx, o, "Image");
         ensureRect(o, ctx);
-        f.known({"color", "raycastTarget", "sprite", "imageType", "fillMethod", "fillOrigin", "fillClockwise", "fillAmount",
-                 "preserveAspect", "nativeSize"});
+        f.known(kImageFields);
         auto img = std::make_unique<Image>();
         readGraphic(f, *img);
         const std::string sprite = f.text("sprite");
@@ -246,13 +273,12 @@ void registerUiComponents(ComponentRegistry& registry) {
             ctx.defer([raw] { raw->setNativeSize(); });
         }
         return img;
-    });
+    }, kImageFields);
 
     registry.add("Text", [](Object& o, const json& j, BuildContext& ctx) -> std::unique_ptr<Component> {
         Fields f(j, ctx, o, "Text");
         ensureRect(o, ctx);
-        f.known({"color", "raycastTarget", "text", "font", "fontSize", "alignment", "fontStyle", "bold", "richText",
-                 "lineSpacing"});
+        f.known(kTextFields);
         auto t = std::make_unique<Text>();
         readGraphic(f, *t);
         t->text(f.text("text"));
@@ -264,34 +290,33 @@ void registerUiComponents(ComponentRegistry& registry) {
         t->richText(f.flag("richText", true));
         t->lineSpacing(f.number("lineSpacing", 1.f));
         return t;
-    });
+    }, kTextFields);
 
     registry.add("CanvasGroup", [](Object& o, const json& j, BuildContext& ctx) -> std::unique_ptr<Component> {
         Fields f(j, ctx, o, "CanvasGroup");
         ensureRect(o, ctx);
-        f.known({"alpha", "interactable", "blocksRaycasts", "ignoreParentGroups"});
+        f.known(kCanvasGroupFields);
         auto g = std::make_unique<CanvasGroup>();
         g->alpha(f.number("alpha", 1.f));
         g->interactable(f.flag("interactable", true));
         g->blocksRaycasts(f.flag("blocksRaycasts", true));
         g->ignoreParentGroups(f.flag("ignoreParentGroups", false));
         return g;
-    });
+    }, kCanvasGroupFields);
 
     registry.add("Button", [](Object& o, const json& j, BuildContext& ctx) -> std::unique_ptr<Component> {
         Fields f(j, ctx, o, "Button");
         ensureRect(o, ctx);
-        f.known({"interactable", "transition", "colors", "targetGraphic"});
+        f.known(kButtonFields);
         auto b = std::make_unique<Button>();
         readSelectable(f, *b, ctx);
         return b;
-    });
+    }, kButtonFields);
 
     registry.add("Slider", [](Object& o, const json& j, BuildContext& ctx) -> std::unique_ptr<Component> {
         Fields f(j, ctx, o, "Slider");
         ensureRect(o, ctx);
-        f.known({"interactable", "transition", "colors", "targetGraphic", "minValue", "maxValue", "wholeNumbers", "value",
-                 "direction", "fillRect", "handleRect"});
+        f.known(kSliderFields);
         auto s = std::make_unique<Slider>();
         readSelectable(f, *s, ctx);
         const float lo = f.number("minValue", 0.f), hi = f.number("maxValue", 1.f);
@@ -305,13 +330,12 @@ void registerUiComponents(ComponentRegistry& registry) {
         f.path("fillRect", [raw](Object& o) { raw->fillRect(&RectTransform::of(o)); });
         f.path("handleRect", [raw](Object& o) { raw->handleRect(&RectTransform::of(o)); });
         return s;
-    });
+    }, kSliderFields);
 
     registry.add("Scrollbar", [](Object& o, const json& j, BuildContext& ctx) -> std::unique_ptr<Component> {
         Fields f(j, ctx, o, "Scrollbar");
         ensureRect(o, ctx);
-        f.known({"interactable", "transition", "colors", "targetGraphic", "value", "size", "numberOfSteps", "direction",
-                 "handleRect"});
+        f.known(kScrollbarFields);
         auto s = std::make_unique<Scrollbar>();
         readSelectable(f, *s, ctx);
         s->size(f.number("size", 0.2f));
@@ -323,18 +347,18 @@ void registerUiComponents(ComponentRegistry& registry) {
         Scrollbar* raw = s.get();
         f.path("handleRect", [raw](Object& o) { raw->handleRect(&RectTransform::of(o)); });
         return s;
-    });
+    }, kScrollbarFields);
 
     registry.add("EventTrigger", [](Object& o, const json& j, BuildContext& ctx) -> std::unique_ptr<Component> {
         Fields f(j, ctx, o, "EventTrigger");
         ensureRect(o, ctx);
-        f.known({}); // its entries are attached by code
+        f.known(kEventTriggerFields); // its entries are attached by code
         return std::make_unique<EventTrigger>();
-    });
+    }, kEventTriggerFields);
 
     registry.add("Animator", [](Object& o, const json& j, BuildContext& ctx) -> std::unique_ptr<Component> {
         Fields f(j, ctx, o, "Animator");
-        f.known({"controller", "speed"});
+        f.known(kAnimatorFields);
         auto a = std::make_unique<Animator>();
         a->speed(f.number("speed", 1.f));
         auto it = j.find("controller");
@@ -353,7 +377,7 @@ void registerUiComponents(ComponentRegistry& registry) {
             f.warn("controller", "should be an object or a resource path");
         }
         return a;
-    });
+    }, kAnimatorFields);
 }
 
 } // namespace platform

@@ -35,7 +35,7 @@ try:
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
-    from selenium.webdriver.support import expected_conditions
+    from selenium.common.exceptions import WebDriverException
     from selenium.webdriver.support.ui import WebDriverWait
 except ImportError:
     fail("python3-selenium is needed (run scripts/setup)")
@@ -108,7 +108,16 @@ def click_and_wait(element):
     before the next page has loaded, and reading the old page then is a race."""
     page = browser.find_element(By.TAG_NAME, "html")
     element.click()
-    WebDriverWait(browser, 15).until(expected_conditions.staleness_of(page))
+
+    def left(_):
+        # Chromium reports the old page's node as stale, or as no longer in the document.
+        try:
+            page.is_enabled()
+            return False
+        except WebDriverException:
+            return True
+
+    WebDriverWait(browser, 15).until(left)
 
 
 def submit_row(text, note, button_class):

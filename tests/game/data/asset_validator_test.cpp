@@ -4,7 +4,10 @@
 #include <map>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "game/data/asset_validator.hpp"
+#include "platform/core/resources.hpp"
 #include "data_test_support.hpp"
 
 using namespace game;
@@ -202,6 +205,60 @@ TEST(AssetCheck, EachKindOfMistakeIsReportedOnItsFile) {
         Files files = goodAssets();
         tc.mistake(files);
         const auto problems = validate(files);
+        ASSERT_EQ(problems.size(), 1u) << describe(problems);
+        EXPECT_EQ(problems[0].file, tc.file);
+        EXPECT_NE(problems[0].message.find(tc.fragment), std::string::npos) << problems[0].message;
+    }
+}
+
+// With the game's component types known, a field a type does not bind is refused on its file,
+// naming the object, the type and the field; a layout is checked like a template.
+TEST(AssetCheck, FieldsATypeDoesNotBindAreRefused) {
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* text;
+        const char* fragment; // empty: no problem
+    };
+    const Case cases[] = {
+        {"a typo on a child", "Prefabs/Obstacle/Apple",
+         R"({"name": "Apple", "components": [{"type": "M_Obstacle", "decals": []}],
+             "children": [{"name": "Whole", "children": [{"name": "Body",
+               "components": [{"type": "Dot", "size": 1, "sise": 2}]}]}]})",
+         "object 'Apple/Whole/Body': Dot has no field 'sise'"},
+        {"a typo in a screen layout", "Scenes/UI/PlayUI",
+         R"({"name": "PlayUI", "children": [{"name": "Coins", "components": [{"type": "Dot", "colour": "red"}]}]})",
+         "object 'PlayUI/Coins': Dot has no field 'colour'"},
+        {"a type the game does not have", "Prefabs/Effect/fx",
+         R"({"name": "fx", "components": [{"type": "Dott", "size": 1}]})", "component type 'Dott' is not one the game has"},
+        {"type and enabled are every component's", "Prefabs/Effect/fx",
+         R"({"name": "fx", "components": [{"type": "Dot", "enabled": false, "size": 1}]})", ""},
+        {"a type without a list of fields is not checked", "Prefabs/Effect/fx",
+         R"({"name": "fx", "components": [{"type": "Free", "anything": 1}]})", ""},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        SdkLogCapture quiet;
+        AssetFolder assets;
+        Files files = goodAssets();
+        files[tc.file] = tc.text;
+        for (const auto& [path, text] : files) assets.write(path + ".json", text);
+        auto& registry = assets.resources().registry();
+        auto none = [](platform::Object&, const nlohmann::json&, platform::BuildContext&) {
+            return std::unique_ptr<platform::Component>();
+        };
+        static constexpr const char* obstacleFields[] = {"obstacleType", "destroyFx", "cutFx", "decals"};
+        static constexpr const char* chunkFields[] = {"decals"};
+        static constexpr const char* dotFields[] = {"size"};
+        registry.add("M_Obstacle", none, obstacleFields);
+        registry.add("M_Chunk", none, chunkFields);
+        registry.add("Dot", none, dotFields);
+        registry.add("Free", none);
+        const auto problems = validateAssets(assets.resources());
+        if (*tc.fragment == 0) {
+            EXPECT_TRUE(problems.empty()) << describe(problems);
+            continue;
+        }
         ASSERT_EQ(problems.size(), 1u) << describe(problems);
         EXPECT_EQ(problems[0].file, tc.file);
         EXPECT_NE(problems[0].message.find(tc.fragment), std::string::npos) << problems[0].message;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -154,6 +155,46 @@ TEST_F(ProbeFixture, ChildAndParentDestroyedInOneFrame) {
     engine.step(0.016f);
     EXPECT_EQ(engine.objectCount(), 0u);
     EXPECT_EQ(take(), (Seq{"child:awake", "child:enable", "child:disable", "child:destroy"}));
+}
+
+// A level change removes thousands of objects in one frame; their memory may go back over the
+// next frames, but to everyone else they are gone at that frame's end, all of them, and the
+// siblings that stay keep their order.
+TEST_F(ProbeFixture, ManyRemovedInOneFrameAreAllGoneAtItsEnd) {
+    Object* holder = engine.createObject("holder");
+    std::vector<Weak<Object>> roots, kids;
+    std::vector<Weak<Component>> parts;
+    for (int i = 0; i < 3000; ++i) {
+        Object* root = engine.createObject("r" + std::to_string(i));
+        Object* kid = engine.createObject("k" + std::to_string(i), i % 2 ? holder : root);
+        parts.emplace_back(kid->addComponent<Probe>(&log));
+        roots.emplace_back(root);
+        kids.emplace_back(kid);
+    }
+    engine.step(0.016f);
+    log.clear();
+    for (int i = 0; i < 3000; i += 3) engine.destroy(roots[std::size_t(i)].get());
+    for (int i = 1; i < 3000; i += 6) engine.destroy(kids[std::size_t(i)].get()); // kids of the holder
+    engine.step(0.016f);
+    for (int i = 0; i < 3000; ++i) {
+        const bool rootGone = i % 3 == 0;
+        const bool kidGone = i % 2 ? i % 6 == 1 : rootGone;
+        ASSERT_EQ(!roots[std::size_t(i)], rootGone) << i;
+        ASSERT_EQ(!kids[std::size_t(i)], kidGone) << i;
+        ASSERT_EQ(!parts[std::size_t(i)], kidGone) << i;
+    }
+    EXPECT_EQ(std::count(log.begin(), log.end(), std::string("k0:destroy")), 1);
+    std::vector<std::string> held;
+    for (auto* c : holder->children()) held.push_back(c->name());
+    ASSERT_EQ(held.size(), 1000u);
+    EXPECT_EQ(held.front(), "k3");
+    EXPECT_EQ(held.back(), "k2999");
+    EXPECT_TRUE(std::is_sorted(held.begin(), held.end(), [](const std::string& a, const std::string& b) {
+        return std::stoi(a.substr(1)) < std::stoi(b.substr(1));
+    }));
+    EXPECT_EQ(engine.roots().size(), 2001u); // the holder and the roots left
+    EXPECT_EQ(engine.find("r0"), nullptr);
+    EXPECT_NE(engine.find("r1"), nullptr);
 }
 
 TEST_F(ProbeFixture, DestroyComponentOnly) {

@@ -217,6 +217,42 @@ TEST_F(TweensTest, KillByTargetStopsOnlyThatTargetsTweens) {
     EXPECT_FALSE(other.active());
 }
 
+// Kills by target find the target's tweens without walking them all; what they find and the order
+// their completions run in must not depend on which pool slots the tweens happen to sit in.
+TEST_F(TweensTest, KillByTargetCompletesInCreationOrderWhateverTheSlots) {
+    int a = 0, b = 0;
+    std::vector<int> order;
+    float sink = 0;
+    auto make = [&](int id, const void* target) {
+        return tweens.to([&] { return sink; }, [&](float v) { sink = v; }, 1.f, 1.f)
+            .target(target)
+            .onComplete([&order, id] { order.push_back(id); });
+    };
+    // Fill and free a few hundred slots, so the next tweens reuse them in no particular order.
+    for (int round = 0; round < 3; ++round) {
+        std::vector<Tween> filler;
+        for (int i = 0; i < 200; ++i) filler.push_back(make(-1, &b));
+        for (int i = 0; i < 200; i += 2) filler[std::size_t(i)].kill();
+        tweens.kill(&b);
+    }
+    order.clear();
+    make(1, &a);
+    Tween moved = make(2, &b);
+    make(3, &a);
+    moved.target(&a); // now one of a's, made second
+    make(4, &b);
+    EXPECT_EQ(tweens.kill(&a, true), 3);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(tweens.kill(&b, true), 1);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(tweens.activeCount(), 0u);
+    // Tweens made after all that still all run, each once per frame.
+    int steps = 0;
+    for (int i = 0; i < 50; ++i) tweens.to([&] { return sink; }, [&](float) { ++steps; }, 1.f, 10.f);
+    tweens.advance(0.1f);
+    EXPECT_EQ(steps, 50);
+}
+
 TEST_F(TweensTest, PausedTweenWaitsUntilPlayed) {
     Tween t = tweenValue(10.f, 1.f).ease(Ease::Linear).pause();
     EXPECT_TRUE(t.active());
