@@ -15,23 +15,6 @@ std::int64_t number(const std::optional<std::string>& field) {
 
 std::string text(const std::optional<std::string>& field) { return field.value_or(std::string()); }
 
-UserStatus toStatus(std::int64_t v) {
-    switch (v) {
-    case 1: return UserStatus::Flagged;
-    case 2: return UserStatus::Blocked;
-    default: return UserStatus::Normal;
-    }
-}
-
-WithdrawalState toState(std::int64_t v) {
-    switch (v) {
-    case 1: return WithdrawalState::Paid;
-    case 2: return WithdrawalState::Rejected;
-    case 3: return WithdrawalState::Superseded;
-    default: return WithdrawalState::Open;
-    }
-}
-
 const char* const kWithdrawalColumns =
     "w.id, w.device_id, w.email, w.pay_account, w.country, w.amount, w.created_at, w.state, COALESCE(w.closed_at, 0)";
 
@@ -44,7 +27,7 @@ WithdrawalRow readWithdrawal(const ConsoleStore::Row& r) {
     w.country = text(r[4]);
     w.amount = number(r[5]);
     w.at = number(r[6]);
-    w.state = toState(number(r[7]));
+    w.state = withdrawalStateOf(number(r[7]));
     w.closedAt = number(r[8]);
     return w;
 }
@@ -55,7 +38,7 @@ const char* const kUserColumns = "device_id, status, invite, country, version, m
 UserRow readUser(const ConsoleStore::Row& r) {
     UserRow u;
     u.deviceId = text(r[0]);
-    u.status = toStatus(number(r[1]));
+    u.status = userStatusOf(number(r[1]));
     u.invite = text(r[2]);
     u.country = text(r[3]);
     u.version = text(r[4]);
@@ -227,7 +210,7 @@ std::vector<WithdrawalView> ConsoleStore::withdrawals(const WithdrawalQuery& q) 
         for (const Row& row : *r) {
             WithdrawalView v;
             v.withdrawal = readWithdrawal(row);
-            v.status = toStatus(number(row[9]));
+            v.status = userStatusOf(number(row[9]));
             v.syncs = number(row[10]);
             v.balance = number(row[11]);
             v.lastSeen = number(row[12]);

@@ -139,23 +139,6 @@ const std::pair<const char*, const char*> kStatements[] = {
                   "FROM anomalies ORDER BY at DESC, id DESC LIMIT $1"},
 };
 
-UserStatus toStatus(std::int64_t v) {
-    switch (v) {
-    case 1: return UserStatus::Flagged;
-    case 2: return UserStatus::Blocked;
-    default: return UserStatus::Normal;
-    }
-}
-
-WithdrawalState toState(std::int64_t v) {
-    switch (v) {
-    case 1: return WithdrawalState::Paid;
-    case 2: return WithdrawalState::Rejected;
-    case 3: return WithdrawalState::Superseded;
-    default: return WithdrawalState::Open;
-    }
-}
-
 std::int64_t number(const pqxx::field& f) { return f.is_null() ? 0 : f.as<std::int64_t>(); }
 std::string text(const pqxx::field& f) { return f.is_null() ? std::string() : f.as<std::string>(); }
 std::optional<bool> natural(const pqxx::field& f) {
@@ -177,7 +160,7 @@ WithdrawalRow readWithdrawal(const pqxx::row& r) {
     w.country = text(r[4]);
     w.amount = number(r[5]);
     w.at = number(r[6]);
-    w.state = toState(number(r[7]));
+    w.state = withdrawalStateOf(number(r[7]));
     w.closedAt = number(r[8]);
     return w;
 }
@@ -206,7 +189,7 @@ public:
         std::optional<UserStatus> out;
         run("reading a player's flag", [&](pqxx::work& w) {
             auto r = w.exec_prepared("status", deviceId);
-            out = r.empty() ? UserStatus::Normal : toStatus(number(r[0][0]));
+            out = r.empty() ? UserStatus::Normal : userStatusOf(number(r[0][0]));
         });
         return out;
     }
@@ -238,7 +221,7 @@ public:
                 w.exec_prepared("insert_anomaly", sync.deviceId, sync.at, a.kind, a.previousMoney, a.reportedMoney,
                                 a.allowedMoney, a.elapsedSeconds);
             }
-            result = SyncResult{toStatus(number(updated.at(0)[0])), text(updated[0][1]), verdict.anomaly.has_value()};
+            result = SyncResult{userStatusOf(number(updated.at(0)[0])), text(updated[0][1]), verdict.anomaly.has_value()};
         });
         if (!ok) return std::nullopt;
         return result;
@@ -248,7 +231,7 @@ public:
         WithdrawalOutcome outcome = WithdrawalOutcome::Failed;
         bool ok = run("storing a withdrawal", [&](pqxx::work& w) {
             auto user = w.exec_prepared("user_for_withdrawal", request.deviceId);
-            const UserStatus status = user.empty() ? UserStatus::Normal : toStatus(number(user[0][0]));
+            const UserStatus status = user.empty() ? UserStatus::Normal : userStatusOf(number(user[0][0]));
             const std::int64_t money = user.empty() ? 0 : number(user[0][1]);
             const bool synced = !user.empty() && number(user[0][2]) > 0 && text(user[0][3]) == request.country;
             if (status == UserStatus::Blocked) outcome = WithdrawalOutcome::Blocked;
@@ -287,7 +270,7 @@ public:
             for (const auto& row : w.exec_prepared("users")) {
                 UserRow r;
                 r.deviceId = text(row[0]);
-                r.status = toStatus(number(row[1]));
+                r.status = userStatusOf(number(row[1]));
                 r.invite = text(row[2]);
                 r.country = text(row[3]);
                 r.version = text(row[4]);

@@ -29,6 +29,23 @@ const char* statusName(UserStatus status) {
     }
 }
 
+UserStatus userStatusOf(std::int64_t stored) {
+    switch (stored) {
+    case 1: return UserStatus::Flagged;
+    case 2: return UserStatus::Blocked;
+    default: return UserStatus::Normal;
+    }
+}
+
+WithdrawalState withdrawalStateOf(std::int64_t stored) {
+    switch (stored) {
+    case 1: return WithdrawalState::Paid;
+    case 2: return WithdrawalState::Rejected;
+    case 3: return WithdrawalState::Superseded;
+    default: return WithdrawalState::Open;
+    }
+}
+
 const char* stateName(WithdrawalState state) {
     switch (state) {
     case WithdrawalState::Paid: return "paid";

@@ -22,6 +22,8 @@
 namespace reward_server {
 
 enum class UserStatus { Normal = 0, Flagged = 1, Blocked = 2 };
+// The stored number back to a status; anything unknown reads as normal.
+UserStatus userStatusOf(std::int64_t stored);
 const char* statusName(UserStatus status);
 
 // One day's statistics as the game reports them; the game sends the whole day so far each time.
@@ -114,6 +116,8 @@ enum class WithdrawalState {
     Superseded = 3,
 };
 const char* stateName(WithdrawalState state);
+// The stored number back to a state; anything unknown reads as open.
+WithdrawalState withdrawalStateOf(std::int64_t stored);
 
 struct WithdrawalRow {
     std::int64_t id = 0;

@@ -230,23 +230,6 @@ std::optional<bool> columnNatural(sqlite3_stmt* s, int i) {
     return sqlite3_column_int(s, i) != 0;
 }
 
-UserStatus toStatus(std::int64_t v) {
-    switch (v) {
-    case 1: return UserStatus::Flagged;
-    case 2: return UserStatus::Blocked;
-    default: return UserStatus::Normal;
-    }
-}
-
-WithdrawalState toState(std::int64_t v) {
-    switch (v) {
-    case 1: return WithdrawalState::Paid;
-    case 2: return WithdrawalState::Rejected;
-    case 3: return WithdrawalState::Superseded;
-    default: return WithdrawalState::Open;
-    }
-}
-
 class SqliteStore final : public RewardStore {
 public:
     SqliteStore(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
@@ -267,7 +250,7 @@ public:
         Use s(statement(kStatus));
         bindText(*s, 1, deviceId);
         int rc = sqlite3_step(*s);
-        if (rc == SQLITE_ROW) return toStatus(sqlite3_column_int64(*s, 0));
+        if (rc == SQLITE_ROW) return userStatusOf(sqlite3_column_int64(*s, 0));
         if (rc == SQLITE_DONE) return UserStatus::Normal;
         logFailure("reading a player's flag");
         return std::nullopt;
@@ -314,7 +297,7 @@ public:
                                  sync.ad_count, sync.duration, sync.day_count, sync.at,
                                  verdict.anomaly ? 1 : 0});
                 if (sqlite3_step(*s) != SQLITE_ROW) return false;
-                result = SyncResult{toStatus(sqlite3_column_int64(*s, 0)), columnText(*s, 1), verdict.anomaly.has_value()};
+                result = SyncResult{userStatusOf(sqlite3_column_int64(*s, 0)), columnText(*s, 1), verdict.anomaly.has_value()};
                 if (sqlite3_step(*s) != SQLITE_DONE) return false;
             }
             if (!step(kInsertSync, [&](sqlite3_stmt* s) {
@@ -358,7 +341,7 @@ public:
                 bindText(*s, 1, request.deviceId);
                 int rc = sqlite3_step(*s);
                 if (rc == SQLITE_ROW) {
-                    status = toStatus(sqlite3_column_int64(*s, 0));
+                    status = userStatusOf(sqlite3_column_int64(*s, 0));
                     money = sqlite3_column_int64(*s, 1);
                     syncs = sqlite3_column_int64(*s, 2);
                     country = columnText(*s, 3);
@@ -411,7 +394,7 @@ public:
         return rows<UserRow>(kUsers, "listing players", [](sqlite3_stmt*) {}, [](sqlite3_stmt* s) {
             UserRow r;
             r.deviceId = columnText(s, 0);
-            r.status = toStatus(sqlite3_column_int64(s, 1));
+            r.status = userStatusOf(sqlite3_column_int64(s, 1));
             r.invite = columnText(s, 2);
             r.country = columnText(s, 3);
             r.version = columnText(s, 4);
@@ -510,7 +493,7 @@ private:
         r.country = columnText(s, 4);
         r.amount = sqlite3_column_int64(s, 5);
         r.at = sqlite3_column_int64(s, 6);
-        r.state = toState(sqlite3_column_int64(s, 7));
+        r.state = withdrawalStateOf(sqlite3_column_int64(s, 7));
         r.closedAt = sqlite3_column_int64(s, 8);
         return r;
     }

@@ -14,25 +14,7 @@ namespace {
 
 using nlohmann::json;
 
-struct Scripted {
-    e2e::Game& game;
-    std::ostringstream out;
-    scenario::ScenarioRunner runner{game.engine(), out, &game.app->stores->preferences, game.bot.get()};
-
-    explicit Scripted(e2e::Game& g) : game(g) {}
-
-    std::vector<json> run(const std::string& text) {
-        std::istringstream in(text);
-        std::string error;
-        EXPECT_TRUE(runner.run(in, error)) << error;
-        std::vector<json> dumps;
-        std::istringstream lines(out.str());
-        for (std::string line; std::getline(lines, line);)
-            if (!line.empty()) dumps.push_back(json::parse(line));
-        out.str("");
-        return dumps;
-    }
-};
+using e2e::Scripted;
 
 int opened(const json& draw) {
     int n = 0;

@@ -4,7 +4,12 @@
 
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "app/boot.hpp"
 #include "app/autoplay/autoplay_bot.hpp"
@@ -66,6 +71,27 @@ struct Game {
             if (M_SceneManager::ins && M_SceneManager::ins->GameState() == state) return true;
         }
         return false;
+    }
+};
+
+// A scenario run against the game: the text's commands, then its dump lines in order.
+struct Scripted {
+    Game& game;
+    std::ostringstream out;
+    scenario::ScenarioRunner runner{game.engine(), out, &game.app->stores->preferences, game.bot.get()};
+
+    explicit Scripted(Game& g) : game(g) {}
+
+    std::vector<nlohmann::json> run(const std::string& text) {
+        std::istringstream in(text);
+        std::string error;
+        EXPECT_TRUE(runner.run(in, error)) << error;
+        std::vector<nlohmann::json> dumps;
+        std::istringstream lines(out.str());
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty()) dumps.push_back(nlohmann::json::parse(line));
+        out.str("");
+        return dumps;
     }
 };
 
