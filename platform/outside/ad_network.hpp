@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "platform/core/engine.hpp"
+#include "platform/ui/signal.hpp"
 
 namespace platform {
 
@@ -67,51 +68,22 @@ struct AdPlacement {
 // One of the network's events: (owner, handler) pairs in the order they were added. Adding the
 // same owner twice keeps both; removing drops every handler of that owner. Invoking calls a
 // snapshot, so handlers may add or remove handlers (their own too) while it runs; one removed
-// during the invoke is not called after its removal.
+// during the invoke is not called after its removal. The UI controls' Signal does all of that; this
+// is its face in the network's own words.
 template <class... Args>
 class AdEvent {
 public:
-    using Handler = std::function<void(Args...)>;
+    using Handler = typename Signal<Args...>::Fn;
 
-    void add(const void* owner, Handler handler) {
-        if (!handler) return;
-        auto entry = std::make_shared<Entry>();
-        entry->owner = owner;
-        entry->fn = std::move(handler);
-        entries_.push_back(std::move(entry));
-    }
-    std::size_t remove(const void* owner) {
-        std::size_t n = 0;
-        for (auto it = entries_.begin(); it != entries_.end();) {
-            if ((*it)->owner == owner) {
-                (*it)->removed = true;
-                it = entries_.erase(it);
-                ++n;
-            } else {
-                ++it;
-            }
-        }
-        return n;
-    }
-    void clear() {
-        for (auto& e : entries_) e->removed = true;
-        entries_.clear();
-    }
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
-    void invoke(Args... args) const {
-        const auto snapshot = entries_;
-        for (const auto& e : snapshot)
-            if (!e->removed) e->fn(args...);
-    }
+    void add(const void* owner, Handler handler) { signal_.add(std::move(handler), owner); }
+    std::size_t remove(const void* owner) { return signal_.removeOwner(owner); }
+    void clear() { signal_.removeAll(); }
+    std::size_t size() const { return signal_.size(); }
+    bool empty() const { return signal_.empty(); }
+    void invoke(Args... args) const { signal_.invoke(args...); }
 
 private:
-    struct Entry {
-        const void* owner = nullptr;
-        Handler fn;
-        bool removed = false;
-    };
-    std::vector<std::shared_ptr<Entry>> entries_;
+    Signal<Args...> signal_;
 };
 
 // The fourteen events, named as the SDK names them.
