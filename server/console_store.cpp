@@ -19,17 +19,7 @@ const char* const kWithdrawalColumns =
     "w.id, w.device_id, w.email, w.pay_account, w.country, w.amount, w.created_at, w.state, COALESCE(w.closed_at, 0)";
 
 WithdrawalRow readWithdrawal(const ConsoleStore::Row& r) {
-    WithdrawalRow w;
-    w.id = number(r[0]);
-    w.deviceId = text(r[1]);
-    w.email = text(r[2]);
-    w.payAccount = text(r[3]);
-    w.country = text(r[4]);
-    w.amount = number(r[5]);
-    w.at = number(r[6]);
-    w.state = withdrawalStateOf(number(r[7]));
-    w.closedAt = number(r[8]);
-    return w;
+    return withdrawalFromColumns([&](int i) { return number(r[i]); }, [&](int i) { return text(r[i]); });
 }
 
 const char* const kUserColumns = "device_id, status, invite, country, version, money, reward_count, interstitial_count, "

@@ -152,17 +152,7 @@ std::optional<std::int64_t> limitOf(std::size_t limit) {
 }
 
 WithdrawalRow readWithdrawal(const pqxx::row& r) {
-    WithdrawalRow w;
-    w.id = number(r[0]);
-    w.deviceId = text(r[1]);
-    w.email = text(r[2]);
-    w.payAccount = text(r[3]);
-    w.country = text(r[4]);
-    w.amount = number(r[5]);
-    w.at = number(r[6]);
-    w.state = withdrawalStateOf(number(r[7]));
-    w.closedAt = number(r[8]);
-    return w;
+    return withdrawalFromColumns([&](int i) { return number(r[i]); }, [&](int i) { return text(r[i]); });
 }
 
 class PostgresStore final : public RewardStore {

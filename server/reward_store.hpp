@@ -128,6 +128,24 @@ struct WithdrawalRow {
     std::int64_t closedAt = 0;
 };
 
+// A withdrawal from the columns every store selects in this order: id, device_id, email,
+// pay_account, country, amount, created_at, state, closed_at. `number(i)` and `text(i)` read
+// column i of the back end's row.
+template <class Number, class Text>
+WithdrawalRow withdrawalFromColumns(Number number, Text text) {
+    WithdrawalRow w;
+    w.id = number(0);
+    w.deviceId = text(1);
+    w.email = text(2);
+    w.payAccount = text(3);
+    w.country = text(4);
+    w.amount = number(5);
+    w.at = number(6);
+    w.state = withdrawalStateOf(number(7));
+    w.closedAt = number(8);
+    return w;
+}
+
 enum class WithdrawalOutcome {
     Stored,
     Repeat,       // the device's open request, asked again: stored once

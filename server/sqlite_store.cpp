@@ -485,17 +485,8 @@ protected:
 
 private:
     static WithdrawalRow readWithdrawal(sqlite3_stmt* s) {
-        WithdrawalRow r;
-        r.id = sqlite3_column_int64(s, 0);
-        r.deviceId = columnText(s, 1);
-        r.email = columnText(s, 2);
-        r.payAccount = columnText(s, 3);
-        r.country = columnText(s, 4);
-        r.amount = sqlite3_column_int64(s, 5);
-        r.at = sqlite3_column_int64(s, 6);
-        r.state = withdrawalStateOf(sqlite3_column_int64(s, 7));
-        r.closedAt = sqlite3_column_int64(s, 8);
-        return r;
+        return withdrawalFromColumns([s](int i) { return std::int64_t(sqlite3_column_int64(s, i)); },
+                                     [s](int i) { return columnText(s, i); });
     }
 
     template <class Row, class Bind, class Read>
