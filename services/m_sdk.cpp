@@ -2,11 +2,11 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "platform/core/engine.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/settings.hpp"
+#include "platform/core/text_format.hpp"
 #include "platform/outside/ad_network.hpp"
 #include "platform/outside/analytics.hpp"
 #include "platform/outside/social_login.hpp"
@@ -163,13 +163,7 @@ void M_SDK::UseClock(std::function<std::time_t()> clock) { gClock = std::move(cl
 
 std::time_t M_SDK::Now() { return gClock ? gClock() : std::time(nullptr); }
 
-std::string M_SDK::ShortDate(std::time_t at) {
-    std::tm local{};
-    localtime_r(&at, &local);
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d/%02d/%04d", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
-    return text;
-}
+std::string M_SDK::ShortDate(std::time_t at) { return platform::shortDateText(platform::localDateOf(std::int64_t(at))); }
 
 bool M_SDK::ParseShortDate(std::string_view text, std::time_t& midnight) {
     if (text.size() != 10 || text[2] != '/' || text[5] != '/') return false;
