@@ -81,6 +81,8 @@ std::string consoleAddressProblem(const std::string& host, bool tls) {
 }
 
 struct Console::Impl {
+    Impl(Console& c, RewardStore& r) : console(c), rewards(r) {}
+
     Console& console;
     RewardStore& rewards;
 
@@ -646,7 +648,7 @@ struct Console::Impl {
 };
 
 Console::Console(ConsoleOptions options, RewardStore& rewards, std::unique_ptr<ConsoleStore> store)
-    : options_(std::move(options)), store_(std::move(store)), impl_(new Impl{*this, rewards}) {}
+    : options_(std::move(options)), store_(std::move(store)), impl_(new Impl(*this, rewards)) {}
 
 Console::~Console() { stop(); }
 

@@ -296,8 +296,12 @@ TEST_F(Services, TheRewardedVideoContractPaysOnlyThroughCompletion) {
             if (!paid) expected["Cause"] = std::to_string(platform::AdNetwork::kNoFill);
             EXPECT_EQ(placement[0], expected);
         }
-        if (!paid && !std::string(c.result).empty()) EXPECT_TRUE(logged("激励展示失败:【509】"));
-        if (paid) EXPECT_TRUE(logged("激励完成:【"));
+        if (!paid && !std::string(c.result).empty()) {
+            EXPECT_TRUE(logged("激励展示失败:【509】"));
+        }
+        if (paid) {
+            EXPECT_TRUE(logged("激励完成:【"));
+        }
         detach();
         manager->CurrentRewardLevelEntranceProbability = 0;
     }

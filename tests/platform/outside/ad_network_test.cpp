@@ -245,8 +245,9 @@ TEST_F(AdNetworkTest, WhatTheNextShowDoes) {
             seconds(AdNetwork::kLateRewardSeconds + 0.05);
         }
         EXPECT_EQ(heardOf("rv rewarded DefaultRewardedVideo"), c.rewarded);
-        if (c.rewarded)
+        if (c.rewarded) {
             EXPECT_EQ(indexOf("rv rewarded DefaultRewardedVideo") > indexOf("rv closed"), c.rewardAfterClose);
+        }
         EXPECT_FALSE(ads().nextShow()) << "the switch is used up by its show";
     }
 }
