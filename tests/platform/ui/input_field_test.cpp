@@ -182,6 +182,11 @@ TEST_F(FieldFixture, TapsFocusAndUnfocusAndEditingEndsOnceWithTheValue) {
     EXPECT_FALSE(placeholder->enabled()) << "hidden while focused";
     send({type("me@x.io")});
     EXPECT_EQ(changes, (std::vector<std::string>{"me@x.io"}));
+    // The IME's window is asked for at the caret: after 7 characters, over the text's height.
+    const Input::Area area = engine->input().textInputArea();
+    EXPECT_FLOAT_EQ(area.x, 80.f + 70.f);
+    EXPECT_FLOAT_EQ(area.y, 450.f);
+    EXPECT_FLOAT_EQ(area.height, 60.f);
     press(at(3)); // on the field again: still editing
     EXPECT_TRUE(field->isFocused());
     EXPECT_TRUE(ends.empty());
