@@ -46,6 +46,11 @@ struct FieldFixture : UiFixture {
         field->onEndEdit().add([this](const std::string& v) { ends.push_back(v); });
         engine->step(0.f);
     }
+    // The engine goes after this fixture's members, and a focused field ends its edit as it goes.
+    ~FieldFixture() override {
+        field->onValueChanged().removeAll();
+        field->onEndEdit().removeAll();
+    }
     Text* textChild(const std::string& name) {
         Object* o = element(name, fieldObject, {Vec2(0.f), Vec2(1.f), Vec2(0.5f), Vec2(0.f), Vec2(-40.f, 0.f)}, false);
         Text* t = o->addComponent<Text>();
