@@ -67,7 +67,6 @@ std::optional<std::string> picturePng(std::string_view userId) {
     const std::uint64_t h = fnv1a(userId);
     const float hue = float(h % 360);
     const Rgb disc = fromHue(hue, 0.55f, 0.85f);
-    const Rgb back = fromHue(std::fmod(hue + 180.f, 360.f), 0.25f, 0.97f);
     const Rgb mark{1.f, 1.f, 1.f};
     // Fifteen bits for the left three columns; the right two mirror them.
     std::array<std::array<bool, 5>, 5> cells{};
@@ -85,12 +84,12 @@ std::optional<std::string> picturePng(std::string_view userId) {
             const float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
             const float d = std::hypot(fx - centre, fy - centre);
             const float inDisc = std::clamp(radius - d + 0.5f, 0.f, 1.f); // a soft edge one pixel wide
-            Rgb c{back.r + (disc.r - back.r) * inDisc, back.g + (disc.g - back.g) * inDisc,
-                  back.b + (disc.b - back.b) * inDisc};
+            Rgb c = disc;
             const int gx = int(std::floor((fx - left) / cell)), gy = int(std::floor((fy - left) / cell));
             if (gx >= 0 && gx < 5 && gy >= 0 && gy < 5 && cells[gy][gx]) c = mark;
             std::uint8_t* p = &px[(std::size_t(y) * kSize + x) * 4];
-            p[0] = byte(c.r), p[1] = byte(c.g), p[2] = byte(c.b), p[3] = 255;
+            // Clear around the disc: the picture frames of the game are round.
+            p[0] = byte(c.r), p[1] = byte(c.g), p[2] = byte(c.b), p[3] = byte(inDisc);
         }
 
     std::string out;

@@ -4,9 +4,9 @@
 //
 //   GET <prefix>/<user id>/picture?width=200&height=200
 //
-// with a 200x200 PNG drawn from the id: a disc in a colour of the id and a symmetric five-by-five
-// pattern on it. The same id always gets the same bytes. Only ids of letters and digits up to 64
-// characters are drawn; anything else is refused before it is used.
+// with a 200x200 PNG drawn from the id: a disc in a colour of the id (clear around it) and a
+// symmetric five-by-five pattern on it. The same id always gets the same bytes. Only ids of
+// letters and digits up to 64 characters are drawn; anything else is refused before it is used.
 #include <optional>
 #include <string>
 #include <string_view>
