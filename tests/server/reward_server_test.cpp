@@ -225,7 +225,9 @@ TEST_P(EachStore, OneOpenWithdrawalPerDeviceForItsSyncedBalance) {
             const std::string userPath = step.path.starts_with("/china") ? "/china/v2/user" : "/v2/user";
             ASSERT_EQ(status(post(userPath, postData(step.balance).dump(), step.device)), 200);
         }
-        if (step.device == "device-2") ASSERT_EQ(status(post("/china/v2/user", postData(2999).dump(), "device-2")), 200);
+        if (step.device == "device-2") {
+            ASSERT_EQ(status(post("/china/v2/user", postData(2999).dump(), "device-2")), 200);
+        }
         auto res = post(step.path, drawData(step.account, step.email).dump(), step.device);
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, step.status);
@@ -421,7 +423,7 @@ TEST_P(EachStore, TextTheGameCannotSendIsRefused) {
         const char* what;
         std::string path;
         std::string header, value; // a header set to this value, or
-        std::string email, account; // body strings (the header table as the game sends it)
+        std::string email = {}, account = {}; // body strings (the header table as the game sends it)
     };
     const std::string rlo = "\xe2\x80\xae", nel = "\xc2\x85", lineSeparator = "\xe2\x80\xa8";
     const Case cases[] = {

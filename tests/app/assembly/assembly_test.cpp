@@ -75,10 +75,10 @@ TEST_F(Shipped, EveryObstacleTemplateCarriesWhatItsBehaviourNeeds) {
             for (auto* piece : o->child(1)->children())
                 EXPECT_NE(piece->getComponent<platform::Rigidbody>(), nullptr) << path << " " << piece->name();
         }
-        if (t == OBSTACLETYPE::Stone) EXPECT_NE(o->getComponentInChildren<platform::MeshShatter>(true), nullptr);
-        if (t == OBSTACLETYPE::Money) EXPECT_GE(o->childCount(), 1);
-        if (t == OBSTACLETYPE::Money4) EXPECT_EQ(o->childCount(), 4);
-        if (t == OBSTACLETYPE::Money10) EXPECT_EQ(o->childCount(), 10);
+        if (t == OBSTACLETYPE::Stone) { EXPECT_NE(o->getComponentInChildren<platform::MeshShatter>(true), nullptr); }
+        if (t == OBSTACLETYPE::Money) { EXPECT_GE(o->childCount(), 1); }
+        if (t == OBSTACLETYPE::Money4) { EXPECT_EQ(o->childCount(), 4); }
+        if (t == OBSTACLETYPE::Money10) { EXPECT_EQ(o->childCount(), 10); }
         if (t == OBSTACLETYPE::Lightning) {
             ASSERT_GE(o->childCount(), 1);
             EXPECT_NE(o->find("Bolt/Sprite"), nullptr);
@@ -93,7 +93,7 @@ TEST_F(Shipped, EveryObstacleTemplateCarriesWhatItsBehaviourNeeds) {
         }
         for (const char* fx : {"destroyFx", "cutFx"}) {
             const std::string& p = std::string(fx) == "cutFx" ? obstacle->cutFx : obstacle->destroyFx;
-            if (!p.empty()) EXPECT_NE(res().loadTemplate(p), nullptr) << path << " " << fx << " " << p;
+            if (!p.empty()) { EXPECT_NE(res().loadTemplate(p), nullptr) << path << " " << fx << " " << p; }
         }
         game.engine().destroy(o);
     }
