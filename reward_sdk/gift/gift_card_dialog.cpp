@@ -8,12 +8,11 @@ int gRequests = 0;
 int gLastVice = -1;
 } // namespace
 
-void GiftCardDialog::ShowCardDialog(Callback callback, int viceModelId) {
+GiftCardDialog* GiftCardDialog::ins = nullptr;
+
+void GiftCardDialog::ShowCardDialog(GetBonusCallback, int viceModelId) {
     ++gRequests;
     gLastVice = viceModelId;
-    // No card decision yet: the caller hears at once that nothing was shown, as it would when the
-    // decision says no.
-    if (callback) callback(false);
 }
 
 int GiftCardDialog::requests() { return gRequests; }
