@@ -3,11 +3,7 @@
 // covers the game, quitting ends the run) reaches the server at the next start's user sync.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -16,61 +12,18 @@
 #include "reward_sdk/gift/reward_gift_sdk.hpp"
 #include "server/reward_server.hpp"
 #include "server/reward_store.hpp"
-#include "tests/e2e_game/game_fixture.hpp"
+#include "tests/e2e_game/reward_fixture.hpp"
 
 namespace {
 
 using nlohmann::json;
-
-const std::string kRelease(32, '7');
-const std::string kIv(32, 'b');
-constexpr const char* kPackage = "com.tarnvale.orchardrun.e2e";
-
-// The committed settings with the reward server of this test in place of the local one.
-struct TestSettings {
-    std::filesystem::path file;
-    TestSettings(const std::filesystem::path& dir, const std::string& baseUrl) {
-        std::ifstream in(std::string(ORCHARD_SOURCE_DIR) + "/config/settings.json");
-        json s = json::parse(in);
-        s["reward_domestic_base_url"] = baseUrl;
-        s["reward_foreign_base_url"] = baseUrl;
-        s["reward_ca_file"] = "";
-        s["reward_release_key"] = kRelease;
-        s["reward_package_iv"] = kIv;
-        s["package_id"] = kPackage;
-        std::filesystem::create_directories(dir);
-        file = dir / "settings.json";
-        std::ofstream(file) << s.dump(2);
-        ::setenv("ORCHARD_SETTINGS", file.c_str(), 1);
-    }
-    ~TestSettings() { ::unsetenv("ORCHARD_SETTINGS"); }
-};
-
-// Frames until `done`, bounded by wall time: the server answers over loopback.
-bool runUntil(e2e::Game& g, const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(20)) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        g.engine().step(scenario::kFrameSeconds);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using e2e::runUntil;
 
 TEST(AutoplayReward, AHundredLevelsWatchVideosAndTheirPlayTimeReachesTheServer) {
     e2e::DataDir dir("autoplay-reward");
-    reward_server::ServerOptions o;
-    o.port = 0;
-    o.dataDir = (dir.path / "server").string();
-    o.tls = false;
-    o.packageId = kPackage;
-    o.releaseKey = kRelease;
-    o.packageIvHex = kIv;
-    o.threads = 2;
-    o.configCheckEvery = std::chrono::milliseconds(0);
-    reward_server::RewardServer server(o);
+    reward_server::RewardServer server(e2e::rewardServerOptions(dir.path / "server"));
     ASSERT_TRUE(server.start());
-    TestSettings settings(dir.path / "config", server.baseUrl());
+    e2e::TestSettings settings(dir.path / "config", server.baseUrl());
     const auto game = dir.path / "phone";
 
     std::string device;
