@@ -147,7 +147,11 @@ json badgeState() {
             {"balance", visibleText(b->txtMoney)},
             {"money", shown(b->moneyObj)},
             {"warning", shown(b->btnWarning)},
-            {"isShowMoney", b->isShowMoney}};
+            {"isShowMoney", b->isShowMoney},
+            {"draggable", [&] {
+                 const auto* drag = o.getComponent<DragUI>();
+                 return drag && drag->enabled();
+             }()}};
 }
 
 } // namespace

@@ -547,6 +547,7 @@ bool ScenarioRunner::press(const std::string& name, std::string& why) {
     case autoplay::PressResult::Tapped:
     case autoplay::PressResult::Clicked: return true;
     case autoplay::PressResult::NotShown: why = name + " is not shown or not interactable"; return false;
+    case autoplay::PressResult::Covered: why = name + " is covered by an open dialog"; return false;
     case autoplay::PressResult::NoTarget: why = name + " is not in the scene"; return false;
     }
     return false;

@@ -132,10 +132,14 @@ TEST_P(CashLayer, CardsCashOutWarningAndRankingAgainstTheServer) {
         device = DataManager::UID();
         s.run("wait 3.5\n");
         EXPECT_EQ(badge().value("shown", false), true) << "an open configuration shows the badge";
+        EXPECT_EQ(badge().value("draggable", true), false) << "the start-up switches its dragging off";
+        EXPECT_EQ(badge()["scale"], 1.0) << "with the coin counter on the home screen";
         // The bot steers, the script presses: the first level is won and the card comes with the
         // end screen.
         g.bot->handleScreens = false;
-        s.run("autoplay on\npress M_GuideUI.Btn_Start\n");
+        s.run("autoplay on\npress M_GuideUI.Btn_Start\nwait 1\n");
+        ASSERT_EQ(g.manager().GameState(), GAMESTATE::PLAY);
+        EXPECT_EQ(badge()["scale"], 0.0) << "the run hides the coin counter, and the badge with it";
         ASSERT_TRUE(e2e::runUntil(g, [] { return Tarnvale::Sdk::Gift::GiftCardDialog::ins != nullptr; },
                                   std::chrono::seconds(60)))
             << "no card after the level";
@@ -143,12 +147,16 @@ TEST_P(CashLayer, CardsCashOutWarningAndRankingAgainstTheServer) {
         EXPECT_EQ(g.manager().GameState(), GAMESTATE::WINNER);
         EXPECT_TRUE(M_UI::ins->endUI->object().activeInHierarchy()) << "the card comes on top of the end screen";
         EXPECT_FALSE(g.engine().system<platform::AdNetwork>().showing()) << "never under an ad";
+        EXPECT_EQ(badge()["scale"], 1.0) << "the end screen brings the coin counter back";
         {
-            // A finger on the end screen's button lands on the dialog.
+            // A finger on the end screen's video button lands on the dialog.
             const auto& ui = g.engine().system<platform::UiSystem>();
-            const auto hit = ui.raycast(autoplay::screenCentre(M_UI::ins->endUI->btn_No->object()));
+            const auto hit = ui.raycast(autoplay::screenCentre(M_UI::ins->endUI->Btn_Contrnue->object()));
             ASSERT_TRUE(hit);
             EXPECT_TRUE(hit.object->isChildOf(&Tarnvale::Sdk::Gift::GiftCardDialog::ins->object()));
+            std::string error;
+            EXPECT_FALSE(s.runner.runLine("press M_EndUI.Btn_Contrnue", 1, error));
+            EXPECT_NE(error.find("covered by an open dialog"), std::string::npos) << error;
         }
         s.run("wait 0.7\n");
         json k = card();
