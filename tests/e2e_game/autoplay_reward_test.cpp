@@ -1,8 +1,10 @@
 // A hundred levels played by the bot against the reward server in this process: the bot watches
 // the videos a player would, and the play time between the pauses of the application (every ad
-// covers the game, quitting ends the run) reaches the server at the next start's user sync.
+// covers the game, quitting ends the run) reaches the server at the next start's user sync, and
+// so does the balance of the reward cards it collected along the way.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -28,6 +30,8 @@ TEST(AutoplayReward, AHundredLevelsWatchVideosAndTheirPlayTimeReachesTheServer) 
 
     std::string device;
     int videos = 0;
+    int cards = 0;
+    int balance = 0;
     {
         e2e::Game g(game);
         ASSERT_TRUE(g.app);
@@ -45,15 +49,22 @@ TEST(AutoplayReward, AHundredLevelsWatchVideosAndTheirPlayTimeReachesTheServer) 
             const json l = json::parse(line);
             ASSERT_TRUE(l.contains("videos")) << line;
             ASSERT_TRUE(l.contains("interstitials")) << line;
+            ASSERT_TRUE(l.contains("cards")) << line;
             videos += l["videos"].get<int>();
+            cards += l["cards"].get<int>();
         }
+        EXPECT_EQ(std::uint64_t(cards), r.cards);
         device = DataManager::UID();
+        balance = DataManager::GoldCoin();
         const auto today = DataManager::GetDailyDataByDateNow();
         EXPECT_GT(today.video_count, 0) << "every paid video counts in the day";
         EXPECT_GT(today.duration, 0) << "every ad pauses the game, and each pause credits the time played";
         EXPECT_EQ(g.engine().system<platform::AdNetwork>().counts().rewards, videos);
     }
     EXPECT_GT(videos, 50) << "the bot watches the multiplier whenever there are coins";
+    // The first occasions of a day always offer a card; the bot collects each.
+    EXPECT_GE(cards, 3);
+    EXPECT_GT(balance, 0);
     ASSERT_FALSE(device.empty());
 
     // The next start syncs what the last run played.
@@ -68,6 +79,7 @@ TEST(AutoplayReward, AHundredLevelsWatchVideosAndTheirPlayTimeReachesTheServer) 
         if (u.deviceId != device) continue;
         EXPECT_GT(u.duration, 0) << "a synced duration above 0";
         EXPECT_GT(u.video_count, 0);
+        EXPECT_EQ(u.money, balance) << "the collected cards' balance reaches the server";
     }
     g.app.reset();
     server.stop();
