@@ -1,5 +1,9 @@
 #include "reward_sdk/gift/reward_gift_sdk.hpp"
 
+#include "reward_sdk/gift/gift_card_dialog.hpp"
+#include "reward_sdk/gift/gift_card_ui.hpp"
+#include "reward_sdk/gift/gift_money_ui.hpp"
+
 #include <chrono>
 #include <filesystem>
 #include <mutex>
@@ -449,7 +453,7 @@ void RewardGiftSDK::SendWithDrawRequest(std::function<void()> callback) {
             return;
         }
         LogSdk::LogError("提现失败");
-        if (auto& tip = Hooks().showDialogTip) tip("Please try again.", 2.0f);
+        GiftCardDialog::ShowTips("Please try again.", 2.0f);
         isWithDrawing = false;
     });
 }
@@ -528,18 +532,18 @@ void RewardGiftSDK::FBLoginBindAction(std::function<void()> action) { FBLoginEve
 
 void RewardGiftSDK::FBLoginSuccess(std::string_view userId) {
     DataManager::FBUserId(userId);
-    if (auto& tip = Hooks().showDialogTip) tip("FaceBook Login Success", 2.0f);
-    if (auto& refresh = Hooks().refreshLoginState) refresh();
+    GiftCardDialog::ShowTips("FaceBook Login Success", 2.0f);
+    if (GiftCardUI::instance) GiftCardUI::instance->RefreshFBLoginState();
 }
 
 void RewardGiftSDK::ShowMoneyUI(bool show) {
     moneyUIVisible_ = show;
-    if (auto& badge = Hooks().showMoneyUI) badge(show);
+    if (GiftMoneyUI::instance) GiftMoneyUI::instance->ShowMoneyUI(show);
 }
 
 void RewardGiftSDK::DragMoneyUI(bool drag) {
     moneyUIDraggable_ = drag;
-    if (auto& badge = Hooks().dragMoneyUI) badge(drag);
+    if (GiftMoneyUI::instance) GiftMoneyUI::instance->DragMoneyUI(drag);
 }
 
 // --- the card decision -----------------------------------------------------------------------------
