@@ -43,6 +43,8 @@ struct PointerEventData {
     std::vector<Weak<Object>> hovered;
     // A press handler may clear it to get drag events from the first pixel (sliders do).
     bool useDragThreshold = true;
+    // Wheel notches of a scroll event (y > 0: towards the top).
+    Vec2 scrollDelta{0.f};
     // Free for handlers to mark the event as dealt with.
     bool used = false;
 
@@ -77,6 +79,10 @@ struct IDragHandler {
 struct IEndDragHandler {
     virtual ~IEndDragHandler() = default;
     virtual void onEndDrag(PointerEventData& e) = 0;
+};
+struct IScrollHandler {
+    virtual ~IScrollHandler() = default;
+    virtual void onScroll(PointerEventData& e) = 0;
 };
 struct IPointerEnterHandler {
     virtual ~IPointerEnterHandler() = default;

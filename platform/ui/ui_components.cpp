@@ -20,7 +20,9 @@
 #include "platform/ui/controls.hpp"
 #include "platform/ui/event_trigger.hpp"
 #include "platform/ui/graphics.hpp"
+#include "platform/ui/input_field.hpp"
 #include "platform/ui/rect_transform.hpp"
+#include "platform/ui/scroll_rect.hpp"
 
 namespace platform {
 namespace {
@@ -123,15 +125,19 @@ public:
         return bad(key, ("one of " + list).c_str(), fallback);
     }
     // Hands `use` the object of the template at that path (from its root) once the whole tree
-    // exists; logged and skipped when there is none.
-    void path(const char* key, std::function<void(Object&)> use) {
+    // exists; logged and skipped when there is none. With `ownFirst`, a path below the object
+    // itself is tried first (fields that name the element's own parts).
+    void path(const char* key, std::function<void(Object&)> use, bool ownFirst = false) {
         const std::string p = text(key);
         if (p.empty()) return;
         BuildContext* ctx = &ctx_;
+        Object* self = &object_;
         const std::string where = cat(ctx_.source(), ": ", type_, " on '", object_.name(), "': field '", prefix_, key,
                                       "' names '", p, "', which is not in the template");
-        ctx_.defer([ctx, p, where, use = std::move(use)] {
-            if (Object* o = ctx->find(p)) use(*o);
+        ctx_.defer([ctx, self, ownFirst, p, where, use = std::move(use)] {
+            Object* o = ownFirst ? self->find(p) : nullptr;
+            if (!o) o = ctx->find(p);
+            if (o) use(*o);
             else Log::error(where);
         });
     }
@@ -177,6 +183,12 @@ constexpr const char* kScrollbarFields[] = {"interactable", "transition",    "co
                                             "size",         "numberOfSteps", "direction", "handleRect"};
 constexpr std::span<const char* const> kEventTriggerFields{}; // its entries are attached by code
 constexpr const char* kAnimatorFields[] = {"controller", "speed"};
+constexpr const char* kInputFieldFields[] = {"textComponent", "placeholder", "characterLimit", "contentType",
+                                             "interactable"};
+constexpr std::array<std::string_view, 2> kContentTypes{"Standard", "EmailAddress"};
+constexpr const char* kScrollRectFields[] = {"content", "viewport", "vertical", "horizontal", "inertia",
+                                             "scrollSensitivity"};
+constexpr std::span<const char* const> kRectMask2DFields{};
 
 // UI components are placed by a rectangle; one listed in the data is used, otherwise a default.
 void ensureRect(Object& o, BuildContext& ctx) {
@@ -378,6 +390,51 @@ void registerUiComponents(ComponentRegistry& registry) {
         }
         return a;
     }, kAnimatorFields);
+
+    registry.add("InputField", [](Object& o, const json& j, BuildContext& ctx) -> std::unique_ptr<Component> {
+        Fields f(j, ctx, o, "InputField");
+        ensureRect(o, ctx);
+        f.known(kInputFieldFields);
+        auto field = std::make_unique<InputField>();
+        InputField* raw = field.get();
+        const int limit = f.integer("characterLimit", 0);
+        if (limit < 0) f.warn("characterLimit", "is below 0; no limit is used");
+        field->characterLimit(limit < 0 ? 0 : limit);
+        field->contentType(f.choice("contentType", kContentTypes, InputField::ContentType::Standard));
+        const bool interactable = f.flag("interactable", true);
+        f.path("textComponent", [raw, &f = ctx](Object& t) {
+            if (auto* text = t.getComponent<Text>()) raw->textComponent(text);
+            else Log::error(cat(f.source(), ": InputField: textComponent '", t.path(), "' has no Text"));
+        }, true);
+        f.path("placeholder", [raw, &f = ctx](Object& t) {
+            if (auto* text = t.getComponent<Text>()) raw->placeholder(text);
+            else Log::error(cat(f.source(), ": InputField: placeholder '", t.path(), "' has no Text"));
+        }, true);
+        ctx.defer([raw, interactable] { raw->interactable(interactable); });
+        return field;
+    }, kInputFieldFields);
+
+    registry.add("ScrollRect", [](Object& o, const json& j, BuildContext& ctx) -> std::unique_ptr<Component> {
+        Fields f(j, ctx, o, "ScrollRect");
+        ensureRect(o, ctx);
+        f.known(kScrollRectFields);
+        auto sr = std::make_unique<ScrollRect>();
+        ScrollRect* raw = sr.get();
+        sr->vertical(f.flag("vertical", true));
+        sr->horizontal(f.flag("horizontal", false));
+        sr->inertia(f.flag("inertia", true));
+        sr->scrollSensitivity(f.number("scrollSensitivity", sr->scrollSensitivity()));
+        f.path("content", [raw](Object& t) { raw->content(&RectTransform::of(t)); }, true);
+        f.path("viewport", [raw](Object& t) { raw->viewport(&RectTransform::of(t)); }, true);
+        return sr;
+    }, kScrollRectFields);
+
+    registry.add("RectMask2D", [](Object& o, const json& j, BuildContext& ctx) -> std::unique_ptr<Component> {
+        Fields f(j, ctx, o, "RectMask2D");
+        ensureRect(o, ctx);
+        f.known(kRectMask2DFields);
+        return std::make_unique<RectMask2D>();
+    }, kRectMask2DFields);
 }
 
 } // namespace platform

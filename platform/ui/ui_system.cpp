@@ -4,6 +4,7 @@
 
 #include "platform/core/log.hpp"
 #include "platform/ui/canvas.hpp"
+#include "platform/ui/scroll_rect.hpp"
 
 namespace platform {
 
@@ -100,22 +101,35 @@ void UiSystem::fullLayout() {
     layoutCached_ = true;
 }
 
+namespace {
+UiRect intersect(const UiRect& a, const UiRect& b) {
+    const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const float x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+    return {x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)};
+}
+} // namespace
+
 std::vector<UiSystem::Entry> UiSystem::collect(bool raycastOnly) const {
     std::vector<Entry> out;
-    auto visit = [&](auto& self, Object& o, int order) -> void {
+    auto visit = [&](auto& self, Object& o, int order, bool clipped, UiRect clip) -> void {
         if (!o.activeInHierarchy()) return;
         if (auto* c = o.getComponent<Canvas>(); c && !c->isRootCanvas()) {
             if (!c->enabled()) return; // a switched-off canvas draws nothing below it
             if (c->overrideSorting()) order = c->sortingOrder();
         }
+        if (auto* mask = o.getComponent<RectMask2D>(); mask && mask->enabled()) {
+            const UiRect r = mask->clipRect();
+            clip = clipped ? intersect(clip, r) : r;
+            clipped = true;
+        }
         for (auto* g : o.getComponents<Graphic>()) {
             if (!g->enabled()) continue;
             if (raycastOnly && (!g->raycastTarget() || !CanvasGroup::allowsRaycasts(o))) continue;
-            out.push_back({g, order});
+            out.push_back({g, order, clipped, clip});
         }
-        for (auto* child : o.children()) self(self, *child, order);
+        for (auto* child : o.children()) self(self, *child, order, clipped, clip);
     };
-    for (Canvas* c : canvases()) visit(visit, c->object(), c->sortingOrder());
+    for (Canvas* c : canvases()) visit(visit, c->object(), c->sortingOrder(), false, UiRect{});
     std::stable_sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.order < b.order; });
     return out;
 }
@@ -124,6 +138,7 @@ std::vector<RaycastResult> UiSystem::raycastAll(Vec2 p) const {
     std::vector<RaycastResult> hits;
     auto entries = collect(true);
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        if (it->clipped && !it->clip.contains(p)) continue;
         auto* rt = it->graphic->object().getComponent<RectTransform>();
         if (rt && rt->contains(p)) hits.push_back({&it->graphic->object(), it->graphic, it->order});
     }
@@ -133,6 +148,7 @@ std::vector<RaycastResult> UiSystem::raycastAll(Vec2 p) const {
 RaycastResult UiSystem::raycast(Vec2 p) const {
     auto entries = collect(true);
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        if (it->clipped && !it->clip.contains(p)) continue;
         auto* rt = it->graphic->object().getComponent<RectTransform>();
         if (rt && rt->contains(p)) return {&it->graphic->object(), it->graphic, it->order};
     }
@@ -144,7 +160,7 @@ std::vector<UiSystem::DrawItem> UiSystem::drawList() const {
     for (const Entry& e : collect(false)) {
         auto* rt = e.graphic->object().getComponent<RectTransform>();
         if (!rt) continue;
-        out.push_back({e.graphic, rt->screenRect(), e.graphic->drawColor(), e.order});
+        out.push_back({e.graphic, rt->screenRect(), e.graphic->drawColor(), e.order, e.clipped, e.clip});
     }
     return out;
 }
@@ -161,6 +177,38 @@ void UiSystem::beginFrame() {
         case PointerPhase::Up: pointerUp(s.id, s.position); break;
         }
     }
+    const std::vector<WheelSample> wheel = engine_.input().wheelSamples();
+    for (const WheelSample& w : wheel) scroll(w.position, w.delta);
+    // After the pointer: a tap this frame may have moved the focus to another field.
+    if (Component* c = focus_.get(); c && c->isActiveAndEnabled()) {
+        if (auto* k = dynamic_cast<IKeyboardHandler*>(c)) k->onKeyboard(engine_.input());
+    } else if (c) {
+        focus_ = nullptr;
+        if (auto* k = dynamic_cast<IKeyboardHandler*>(c)) k->onFocusLost();
+    }
+}
+
+void UiSystem::keyboardFocus(Component* handler) {
+    Component* old = focus_.get();
+    if (old == handler) return;
+    focus_ = handler && dynamic_cast<IKeyboardHandler*>(handler) ? handler : nullptr;
+    if (old)
+        if (auto* k = dynamic_cast<IKeyboardHandler*>(old)) k->onFocusLost();
+}
+
+void UiSystem::releaseKeyboardFocus(const Component* handler) {
+    if (handler && focus_.get() == handler) focus_ = nullptr;
+}
+
+void UiSystem::scroll(Vec2 position, Vec2 notches) {
+    auto [it, fresh] = pointers_.try_emplace(0);
+    PointerEventData e = it->second.data;
+    e.position = position;
+    e.scrollDelta = notches;
+    e.used = false;
+    const RaycastResult hit = raycast(position);
+    e.pointerCurrentRaycast = hit;
+    executeHierarchy<IScrollHandler>(hit.object, e, &IScrollHandler::onScroll);
 }
 
 bool UiSystem::isPointerDown(int id) const {
@@ -240,6 +288,11 @@ void UiSystem::pointerDown(int id, Vec2 position, PointerButton button) {
     e.pointerCurrentRaycast = hit;
     e.pointerPressRaycast = hit;
     Object* over = hit.object;
+    // A press anywhere but on the focused element ends its editing.
+    if (Component* f = focus_.get()) {
+        Object* fo = &f->object();
+        if (!over || (over != fo && !over->isChildOf(fo))) keyboardFocus(nullptr);
+    }
     handleEnterExit(e, over);
 
     // A press handler may claim the press or the drag for another object; that choice stands.

@@ -18,6 +18,7 @@
 // Pointers that move without being down (a desktop mouse) only get enter and exit.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/core/engine.hpp"
@@ -27,10 +28,22 @@
 #include "platform/ui/pointer_events.hpp"
 #include "platform/ui/rect_transform.hpp"
 #include "platform/ui/screen.hpp"
+#include "platform/ui/text_measure.hpp"
 
 namespace platform {
 
 class Canvas;
+class Input;
+
+// The element that has the keyboard (a focused text field). It reads the frame's text events and
+// the keys it wants (Enter, Escape: taken, so nobody after it in the frame sees them) after the
+// pointer events, before any update hook runs.
+struct IKeyboardHandler {
+    virtual ~IKeyboardHandler() = default;
+    virtual void onKeyboard(Input& input) = 0;
+    // Another element took the keyboard, or a press landed outside this one.
+    virtual void onFocusLost() = 0;
+};
 
 class UiSystem : public FrameSystem {
 public:
@@ -60,6 +73,18 @@ public:
     void pointerCancel(int id);
     // down, up at the same place: a tap for bots.
     void tap(Vec2 position, int id = 0);
+    // A wheel turn over a place: the scroll handler under it (or up its parents) gets it.
+    void scroll(Vec2 position, Vec2 notches);
+
+    // --- the keyboard ---
+    // The component that gets the keyboard (an IKeyboardHandler); the one before hears onFocusLost.
+    void keyboardFocus(Component* handler);
+    Component* keyboardFocus() const { return focus_.get(); }
+    // Drops the focus only when it is this component's (no onFocusLost: it let go itself).
+    void releaseKeyboardFocus(const Component* handler);
+    // Caret positions for text fields: the painter's measure when one is installed.
+    const TextMeasure& textMeasure() const { return measure_ ? *measure_ : fixedMeasure_; }
+    void textMeasure(std::shared_ptr<const TextMeasure> m) { measure_ = std::move(m); }
 
     bool isPointerDown(int id) const;
     // The live event data of a pointer (down or hovering), or null.
@@ -76,6 +101,9 @@ public:
         UiRect screenRect;
         Color color;      // colour × tint with the group alpha applied
         int sortingOrder = 0;
+        // Inside a RectMask2D: drawn only within clipRect (screen pixels).
+        bool clipped = false;
+        UiRect clipRect;
     };
     // Every enabled graphic of the active canvases, back to front.
     std::vector<DrawItem> drawList() const;
@@ -112,6 +140,8 @@ private:
     struct Entry {
         Graphic* graphic;
         int order;
+        bool clipped;
+        UiRect clip;
     };
     std::vector<Entry> collect(bool raycastOnly) const;
     void fullLayout();
@@ -126,6 +156,9 @@ private:
     float multiClickTime_ = 0.3f;
     std::map<int, PointerState> pointers_;
     std::vector<Weak<Canvas>> canvases_;
+    Weak<Component> focus_;
+    std::shared_ptr<const TextMeasure> measure_;
+    FixedAdvanceMeasure fixedMeasure_;
 
     // What the last full layout pass walked, to tell cheaply whether the tree is still the same.
     struct LayoutNode {
