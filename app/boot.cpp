@@ -13,6 +13,7 @@
 #include "platform/outside/ad_network.hpp"
 #include "platform/outside/social_login.hpp"
 #include "reward_sdk/base/log_sdk.hpp"
+#include "reward_sdk/gift/ranking_list_ui.hpp"
 #include "reward_sdk/gift/reward_gift_sdk.hpp"
 #include "reward_sdk/gift/reward_sdk_boot.hpp"
 #include "screens/app_info.hpp"
@@ -99,6 +100,8 @@ std::unique_ptr<App> boot(const CliOptions& options, std::string& error) {
     game::M_PlayerData::Bind(app->stores->preferences);
     M_SceneManager::BindPreferences(&app->stores->preferences);
     screens::bindSettings(app->settings);
+    Tarnvale::Sdk::Gift::RankingListUI::Bind(Tarnvale::Sdk::Gift::RankingListBinding::From(
+        app->settings, &app->stores->preferences, platform::DataStores::cacheDirectory(app->dataDir)));
     app->activity = Tarnvale::Sdk::Gift::RewardSdkBoot::Prepare(*app->engine, app->settings,
                                                                 app->stores->protectedValues, app->dataDir);
     return app;

@@ -16,6 +16,7 @@
 #include "platform/render/render.hpp"
 #include "platform/ui/ui_components.hpp"
 #include "reward_sdk/gift/gift_factories.hpp"
+#include "reward_sdk/gift/ranking_factories.hpp"
 #include "services/m_sdk.hpp"
 #include "screens/screens_factories.hpp"
 
@@ -35,6 +36,7 @@ void registerGameComponents(platform::ComponentRegistry& registry) {
     registerServicesComponents(registry);
     registerScreensComponents(registry);
     Tarnvale::Sdk::Gift::registerGiftComponents(registry);
+    registerRankingListComponents(registry);
 }
 
 std::vector<platform::Object*> buildGameScene(platform::Engine& engine) {

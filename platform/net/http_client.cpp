@@ -1,7 +1,6 @@
 #include "platform/net/http_client.hpp"
 
 #include <curl/curl.h>
-#include <stb_image.h>
 
 #include <algorithm>
 #include <cctype>
@@ -58,36 +57,6 @@ void initCurlOnce() {
     });
 }
 
-// Pictures bigger than this are refused before decoding: a hostile header must not make us
-// allocate gigabytes.
-constexpr long long kMaxImagePixels = 8192LL * 8192LL;
-
-std::optional<DecodedImage> decodeImage(const std::string& bytes, const std::string& where) {
-    int w = 0, h = 0, channels = 0;
-    const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
-    const int size = static_cast<int>(std::min<std::size_t>(bytes.size(), INT32_MAX));
-    if (!stbi_info_from_memory(data, size, &w, &h, &channels)) {
-        Log::warning(cat("http: image from ", where, " is not a picture we can read (",
-                         stbi_failure_reason(), ")"));
-        return std::nullopt;
-    }
-    if (w <= 0 || h <= 0 || static_cast<long long>(w) * h > kMaxImagePixels) {
-        Log::warning(cat("http: image from ", where, " is ", w, "x", h, ", too large to decode"));
-        return std::nullopt;
-    }
-    stbi_uc* pixels = stbi_load_from_memory(data, size, &w, &h, &channels, 4);
-    if (!pixels) {
-        Log::warning(cat("http: image from ", where, " could not be decoded (",
-                         stbi_failure_reason(), ")"));
-        return std::nullopt;
-    }
-    DecodedImage image;
-    image.width = w;
-    image.height = h;
-    image.rgba.assign(pixels, pixels + static_cast<std::size_t>(w) * h * 4);
-    stbi_image_free(pixels);
-    return image;
-}
 
 } // namespace
 

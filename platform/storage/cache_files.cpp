@@ -133,6 +133,31 @@ void CacheFiles::readFile(std::string_view name, std::function<void(std::optiona
     });
 }
 
+void CacheFiles::writeFileMadeBy(std::string_view name, std::function<std::optional<Bytes>()> make,
+                                 std::function<void(bool)> done) {
+    if (!validName(name)) {
+        Log::error(cat("cache files: refusing to write \"", name, "\": not a plain file name"));
+        if (done) queue_.post([done = std::move(done)] { done(false); });
+        return;
+    }
+    enqueue([this, target = directory_ / std::string(name), make = std::move(make), done = std::move(done)]() mutable {
+        std::optional<Bytes> bytes = make ? make() : std::nullopt;
+        const bool ok = bytes && writeWhole(directory_, target, *bytes);
+        if (done) queue_.post([done = std::move(done), ok] { done(ok); });
+    });
+}
+
+void CacheFiles::readThen(std::string_view name, std::function<std::function<void()>(std::optional<Bytes>)> onWorker) {
+    if (!validName(name)) {
+        Log::error(cat("cache files: refusing to read \"", name, "\": not a plain file name"));
+        queue_.post(onWorker(std::nullopt));
+        return;
+    }
+    enqueue([this, target = directory_ / std::string(name), onWorker = std::move(onWorker)]() mutable {
+        queue_.post(onWorker(readWhole(target)));
+    });
+}
+
 bool CacheFiles::exists(std::string_view name) const {
     if (!validName(name)) return false;
     std::error_code ec;

@@ -10,6 +10,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -36,6 +37,24 @@ public:
     void writeFile(std::string_view name, Bytes bytes, std::function<void(bool ok)> done = {});
     // nullopt when the file is missing or cannot be read (the latter is logged).
     void readFile(std::string_view name, std::function<void(std::optional<Bytes>)> done);
+    // As writeFile, with the bytes made on the worker first (encoding a picture, say), so the
+    // making costs the frame nothing. A maker that yields nothing writes nothing and reports
+    // failure.
+    void writeFileMadeBy(std::string_view name, std::function<std::optional<Bytes>()> make,
+                         std::function<void(bool ok)> done = {});
+    // As readFile, with `convert` run on the worker on the bytes read (decoding a picture, say);
+    // nullopt when the file is missing or unreadable, or `convert` yields nothing.
+    template <class T>
+    void readFileAs(std::string_view name, std::function<std::optional<T>(Bytes)> convert,
+                    std::function<void(std::optional<T>)> done) {
+        readThen(name, [convert = std::move(convert), done = std::move(done)](std::optional<Bytes> data) mutable {
+            auto shared = std::make_shared<std::optional<T>>();
+            if (data && convert) *shared = convert(std::move(*data));
+            return std::function<void()>([done = std::move(done), shared] {
+                if (done) done(std::move(*shared));
+            });
+        });
+    }
     // Whether a completed write left the file there; synchronous (one stat call).
     bool exists(std::string_view name) const;
 
@@ -43,6 +62,8 @@ public:
     const std::filesystem::path& directory() const { return directory_; }
 
 private:
+    // Reads on the worker, hands the result to `onWorker` there and posts what it returns.
+    void readThen(std::string_view name, std::function<std::function<void()>(std::optional<Bytes>)> onWorker);
     void enqueue(std::function<void()> job);
     void run();
 

@@ -7,6 +7,7 @@
 
 #include "platform/core/log.hpp"
 #include "reward_sdk/gift/daily_data_json.hpp"
+#include "reward_sdk/gift/ranking_text.hpp"
 
 namespace Tarnvale::Sdk::Gift {
 
@@ -176,6 +177,50 @@ std::optional<GiftCard> ParseGiftCard(std::string_view text, std::string* proble
     return done(ok, r, std::move(out), problem);
 }
 
+namespace {
+
+// At one row a frame, a longer list would keep the screen filling for seconds; the server sends
+// a few dozen at most.
+constexpr std::size_t kMostRankingEntries = 100;
+// The time and amount columns are narrow; a longer text is not an answer to show.
+constexpr std::size_t kLongestColumnText = 24;
+
+// One entry as the screen can show it, or the reason it cannot.
+std::optional<RankingListItemData> rankingEntry(const Json& e, std::string& why) {
+    Reader r;
+    RankingListItemData item;
+    if (!e.is_object()) {
+        why = "not an object";
+        return std::nullopt;
+    }
+    const auto required = [&](const char* name) {
+        if (r.member(e, name)) return true;
+        return r.fail(cat("'", name, "' is missing"));
+    };
+    bool ok = required("id") && r.integer(e, "id", item.id) && required("name") && r.text(e, "name", item.name) &&
+              required("month") && r.integer(e, "month", item.month) && required("day") &&
+              r.integer(e, "day", item.day) && r.text(e, "hour", item.hour) && r.text(e, "sun_money", item.sun_money) &&
+              r.text(e, "withdraw_sun_money", item.withdraw_sun_money);
+    if (ok && item.id < 1) ok = r.fail(cat("rank ", item.id, " is not a place"));
+    if (ok && (item.month < 1 || item.month > 12)) ok = r.fail(cat("month ", item.month, " is not one"));
+    if (ok && (item.day < 1 || item.day > 31)) ok = r.fail(cat("day ", item.day, " is not one"));
+    if (ok) {
+        item.name = RankingText::Clean(item.name);
+        item.hour = RankingText::Clean(item.hour);
+        item.sun_money = RankingText::Clean(item.sun_money);
+        item.withdraw_sun_money = RankingText::Clean(item.withdraw_sun_money);
+        if (item.name.empty()) ok = r.fail("the name is empty");
+        else if (RankingText::Characters(item.hour) > kLongestColumnText) ok = r.fail("'hour' is too long");
+        else if (RankingText::Characters(item.withdraw_sun_money) > kLongestColumnText)
+            ok = r.fail("'withdraw_sun_money' is too long");
+    }
+    if (ok) return item;
+    why = r.problem;
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<RankingListData> ParseRankingListData(std::string_view text, std::string* problem) {
     Reader r;
     Json doc = parse(text);
@@ -186,14 +231,19 @@ std::optional<RankingListData> ParseRankingListData(std::string_view text, std::
             if (!list->is_array()) {
                 ok = r.fail("'winning' is not a list");
             } else {
+                // Entries are other players' data: one that cannot be shown is left out on its own,
+                // the rest of the list still shows.
+                std::size_t index = 0;
                 for (const Json& e : *list) {
-                    RankingListItemData item;
-                    ok = r.object(e, "a ranking entry") && r.integer(e, "id", item.id) && r.text(e, "name", item.name) &&
-                         r.integer(e, "month", item.month) && r.integer(e, "day", item.day) &&
-                         r.text(e, "hour", item.hour) && r.text(e, "sun_money", item.sun_money) &&
-                         r.text(e, "withdraw_sun_money", item.withdraw_sun_money);
-                    if (!ok) break;
-                    out.winning.push_back(std::move(item));
+                    ++index;
+                    if (out.winning.size() == kMostRankingEntries) {
+                        platform::Log::warning(cat("reward sdk: the ranking list has ", list->size(),
+                                                   " entries; only the first ", kMostRankingEntries, " are shown"));
+                        break;
+                    }
+                    std::string why;
+                    if (auto item = rankingEntry(e, why)) out.winning.push_back(std::move(*item));
+                    else platform::Log::warning(cat("reward sdk: ranking entry ", index, " left out: ", why));
                 }
             }
         }

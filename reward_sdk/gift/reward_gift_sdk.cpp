@@ -20,6 +20,7 @@
 #include "reward_sdk/base/log_sdk.hpp"
 #include "reward_sdk/common/common_util.hpp"
 #include "reward_sdk/gift/data_manager.hpp"
+#include "reward_sdk/gift/ranking_list_ui.hpp"
 
 #ifndef REWARD_SDK_REPO_DIR
 #define REWARD_SDK_REPO_DIR "."
@@ -533,6 +534,7 @@ void RewardGiftSDK::FBLoginBindAction(std::function<void()> action) { FBLoginEve
 void RewardGiftSDK::FBLoginSuccess(std::string_view userId) {
     DataManager::FBUserId(userId);
     GiftCardDialog::ShowTips("FaceBook Login Success", 2.0f);
+    if (RankingListUI::instance) RankingListUI::instance->RefreshFBLoginState();
     if (GiftCardUI::instance) GiftCardUI::instance->RefreshFBLoginState();
 }
 

@@ -153,3 +153,50 @@ TEST_F(CacheFilesTest, WriteFailureIsReported) {
     EXPECT_FALSE(*wrote);
     EXPECT_TRUE(LogCapture::saw({"cache files", (dir() / "cache").string()})) << LogCapture::dump();
 }
+
+// Making and converting bytes (a picture's encoding and decoding) happens on the worker; what
+// the main thread gets is the result, and a maker or converter that fails leaves no file and
+// reports nothing read.
+TEST_F(CacheFilesTest, BytesMadeAndConvertedOnTheWorker) {
+    CacheFiles files(dir(), queue_);
+    const auto mainThread = std::this_thread::get_id();
+    std::thread::id madeOn, convertedOn;
+
+    std::vector<std::optional<bool>> wrote(2);
+    files.writeFileMadeBy("made.bin", [&]() -> std::optional<Bytes> {
+        madeOn = std::this_thread::get_id();
+        return someBytes(64);
+    }, [&](bool ok) { wrote[0] = ok; });
+    files.writeFileMadeBy("refused.bin", [] { return std::optional<Bytes>(); }, [&](bool ok) { wrote[1] = ok; });
+    drainUntil([&] { return wrote[0] && wrote[1]; });
+    EXPECT_TRUE(*wrote[0]);
+    EXPECT_FALSE(*wrote[1]);
+    EXPECT_NE(madeOn, mainThread);
+    EXPECT_TRUE(files.exists("made.bin"));
+    EXPECT_FALSE(files.exists("refused.bin"));
+
+    struct Case {
+        const char* name;
+        bool convertFails;
+        std::optional<std::size_t> expected;
+    };
+    const Case cases[] = {{"made.bin", false, 64}, {"made.bin", true, std::nullopt},
+                          {"missing.bin", false, std::nullopt}, {"../made.bin", false, std::nullopt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool arrived = false;
+        std::optional<std::size_t> got;
+        files.readFileAs<std::size_t>(c.name, [&, fails = c.convertFails](Bytes bytes) -> std::optional<std::size_t> {
+            convertedOn = std::this_thread::get_id();
+            if (fails) return std::nullopt;
+            return bytes.size();
+        }, [&](std::optional<std::size_t> size) {
+            EXPECT_EQ(std::this_thread::get_id(), mainThread);
+            arrived = true;
+            got = size;
+        });
+        drainUntil([&] { return arrived; });
+        EXPECT_EQ(got, c.expected);
+    }
+    EXPECT_NE(convertedOn, mainThread);
+}

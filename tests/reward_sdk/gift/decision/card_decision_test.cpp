@@ -437,7 +437,11 @@ TEST(GiftCardRecords, WireBodiesInMemberOrder) {
     ASSERT_TRUE(list);
     ASSERT_EQ(list->winning.size(), 1u);
     EXPECT_EQ(list->winning[0].withdraw_sun_money, "$100.00");
-    EXPECT_FALSE(ParseRankingListData(R"({"code":200,"winning":[{"id":"one"}]})"));
+    // An entry that cannot be shown is left out alone; the list itself still arrives.
+    auto unreadable = ParseRankingListData(R"({"code":200,"winning":[{"id":"one"}]})");
+    ASSERT_TRUE(unreadable);
+    EXPECT_TRUE(unreadable->winning.empty());
+    EXPECT_FALSE(ParseRankingListData(R"({"code":200,"winning":{"id":1}})"));
     EXPECT_EQ(ParseServerDateTime(R"({"time":1590000000})")->time, 1590000000);
     EXPECT_FALSE(ParseServerDateTime(R"({"time":99999999999})"));
     EXPECT_FALSE(ParseServerDateTime(R"({})"));
