@@ -5,6 +5,8 @@
 // card outlives the dialog.
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 
 #include "platform/core/component.hpp"
 #include "platform/core/routine.hpp"
@@ -14,7 +16,7 @@ namespace platform {
 class Button;
 class Image;
 class Object;
-class Sprite;
+struct Sprite;
 class Text;
 } // namespace platform
 
@@ -63,6 +65,13 @@ public:
     void RefreshFBLoginState();
     // The pop-up tip with the shortfall to the cash-out amount, for 2 seconds.
     void ShowTip();
+    // A collected card whose dialog closes before the count-up ended: the game still hears of
+    // the collect, once.
+    void FinishPendingCollect();
+    bool CollectPending() const { return collectPending_; }
+    // The foreign tip's shortfall: 100 - balance / 100 in single precision, as the shortest text
+    // that reads back as the same float ("1.5").
+    static std::string ShortfallText(int balance);
 
     // Seconds between the collect and the count-up, between its steps, and from the last step's
     // event to the collect action.
@@ -80,7 +89,8 @@ private:
     void Collect();
     void ForeignCashOut();
     platform::Routine CountUp(float from, float to);
-    void SetPictureTitle(platform::Object* shown);
+    void SetPictureTitle(const char* title, platform::Object* shown);
+    void RunCollectAction();
 
     enumGiftCardType type_ = enumGiftCardType::Get_Money;
     GetBonusCallback getBonus_;
@@ -88,6 +98,7 @@ private:
     int viceModelId_ = 0;
     platform::RoutineId countRoutine_ = 0;
     platform::TimerId tipTimer_ = 0;
+    bool collectPending_ = false;
 };
 
 } // namespace Tarnvale::Sdk::Gift

@@ -21,12 +21,12 @@ public:
     platform::Button* btnBack = nullptr;
 
     void Show(std::function<void()> backCallback, std::function<void()> okCallback);
-    // While the request is under way OK cannot be pressed again.
-    void Sending(bool underWay);
 
 protected:
     void awake() override;
     void onDestroy() override;
+    // OK cannot be pressed while a withdrawal request is under way.
+    void update() override;
 };
 
 } // namespace Tarnvale::Sdk::Gift
