@@ -35,6 +35,8 @@ std::vector<std::string> readManifest(const std::string& jsonText, std::string& 
 
 std::vector<Picture> uiPictures(const Font& font);
 std::vector<Picture> shopPictures(const std::vector<ShopRow>& rows);
+// The ranking list's podium, rows, picture frame and login button (ranking_sprites.cpp).
+std::vector<Picture> rankingPictures(const Font& font);
 // The ad network stand-in's made-up adverts (Sprites/Ads/...).
 std::vector<Picture> advertPictures(const Font& font);
 Picture windowIcon();
