@@ -55,7 +55,10 @@ void rebind(platform::Button* b, std::function<void()> action) {
 
 } // namespace
 
-void GiftCardUI::awake() { instance = this; }
+void GiftCardUI::awake() {
+    instance = this;
+    if (BtnOpenRankingList) BtnOpenRankingList->onClick().add([] { GiftCardDialog::showRankingList(); }, this);
+}
 
 void GiftCardUI::onDestroy() {
     FinishPendingCollect();
