@@ -604,6 +604,9 @@ def render(doc) -> str:
 
 def files() -> dict[Path, str]:
     out = {OUT / f"{name}.json": render(doc) for name, doc in outputs().items()}
+    sys.path.insert(0, str(ROOT / "reward_sdk" / "gift"))
+    import ranking_layout  # the ranking list's templates, beside its code
+    out.update({ROOT / "assets" / f"{name}.json": render(doc) for name, doc in ranking_layout.outputs(sys.modules[__name__]).items()})
     for path, doc in gift_outputs().outputs(sys.modules[__name__]).items():
         out[ROOT / "assets" / f"{path}.json"] = render(doc)
     manifest = {"about": "Sprites the UI layout names (Sprites/UI/<name>.png), drawn at build time by "

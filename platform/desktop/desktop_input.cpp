@@ -48,6 +48,35 @@ Key keyFor(SDL_Keycode k) {
     }
 }
 
+namespace {
+// The keys and shortcuts that edit text; false for any other key.
+bool editKey(const SDL_Keysym& k, TextEvent& out) {
+    const bool shift = (k.mod & KMOD_SHIFT) != 0;
+    const bool ctrl = (k.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
+    EditKey key;
+    switch (k.sym) {
+    case SDLK_LEFT: key = EditKey::Left; break;
+    case SDLK_RIGHT: key = EditKey::Right; break;
+    case SDLK_HOME: key = EditKey::Home; break;
+    case SDLK_END: key = EditKey::End; break;
+    case SDLK_BACKSPACE: key = EditKey::Backspace; break;
+    case SDLK_DELETE: key = shift ? EditKey::Cut : EditKey::Delete; break;
+    case SDLK_INSERT:
+        if (!shift && !ctrl) return false;
+        key = shift ? EditKey::Paste : EditKey::Copy;
+        break;
+    case SDLK_a: if (!ctrl) return false; key = EditKey::SelectAll; break;
+    case SDLK_c: if (!ctrl) return false; key = EditKey::Copy; break;
+    case SDLK_x: if (!ctrl) return false; key = EditKey::Cut; break;
+    case SDLK_v: if (!ctrl) return false; key = EditKey::Paste; break;
+    default: return false;
+    }
+    const bool shortcut = key == EditKey::SelectAll || key == EditKey::Copy || key == EditKey::Cut || key == EditKey::Paste;
+    out = TextEvent::edit(key, shortcut ? false : shift, shortcut ? false : ctrl);
+    return true;
+}
+} // namespace
+
 DesktopInput::Outcome DesktopInput::handle(const SDL_Event& e, Input& input) {
     switch (e.type) {
     case SDL_QUIT: return Outcome::Quit;
@@ -61,9 +90,22 @@ DesktopInput::Outcome DesktopInput::handle(const SDL_Event& e, Input& input) {
         case SDL_WINDOWEVENT_SHOWN: return Outcome::Shown;
         default: return Outcome::None;
         }
-    case SDL_KEYDOWN:
+    case SDL_KEYDOWN: {
         if (Key k = keyFor(e.key.keysym.sym); k != Key::Unknown) input.keyDown(k);
+        // Held keys repeat: a held Backspace keeps deleting.
+        TextEvent edit;
+        if (editKey(e.key.keysym, edit)) input.text(std::move(edit));
         return Outcome::None;
+    }
+    case SDL_TEXTINPUT: input.text(TextEvent::insert(e.text.text)); return Outcome::None;
+    case SDL_TEXTEDITING: input.text(TextEvent::compose(e.edit.text)); return Outcome::None;
+    case SDL_MOUSEWHEEL: {
+        if (e.wheel.which == SDL_TOUCH_MOUSEID) return Outcome::None;
+        const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.f : 1.f;
+        // Wheel x counts right as positive; the UI's horizontal notches do the same.
+        input.wheel({lastPosition_[0], Vec2(e.wheel.preciseX, e.wheel.preciseY) * flip});
+        return Outcome::None;
+    }
     case SDL_KEYUP:
         if (Key k = keyFor(e.key.keysym.sym); k != Key::Unknown) input.keyUp(k);
         return Outcome::None;

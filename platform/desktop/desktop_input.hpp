@@ -2,7 +2,9 @@
 // Turns SDL's events into the engine's input: the mouse and touch fingers become pointer samples
 // in drawable pixels (origin bottom-left, y up, as the UI canvas counts), keys become the engine's
 // keys. The mouse is pointer 0; each finger on a touch screen gets the lowest free id from 1, so
-// the finger that steers and the one that presses a button are told apart.
+// the finger that steers and the one that presses a button are told apart. Typed text, IME
+// compositions, the editing keys and shortcuts (Ctrl+A/C/X/V, Shift+Delete, Ctrl/Shift+Insert) and
+// the wheel become the input's text events and wheel samples.
 #include <SDL.h>
 
 #include <map>

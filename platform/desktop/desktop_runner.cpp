@@ -18,6 +18,19 @@
 namespace platform {
 namespace {
 
+class SdlClipboard : public Clipboard {
+public:
+    std::string text() const override {
+        char* t = SDL_GetClipboardText();
+        std::string out = t ? t : "";
+        SDL_free(t);
+        return out;
+    }
+    void text(std::string utf8) override {
+        if (SDL_SetClipboardText(utf8.c_str()) != 0) Log::warning(cat("clipboard: ", SDL_GetError()));
+    }
+};
+
 using Clock = std::chrono::steady_clock;
 const Clock::time_point processStart = Clock::now();
 
@@ -57,6 +70,11 @@ std::unique_ptr<DesktopRunner> DesktopRunner::create(Engine& engine, const Windo
         if (!error.empty()) Log::error(cat("Sprites/sprite_borders: ", error));
     }
     r->applySize();
+    engine.system<UiSystem>().textMeasure(r->painter_->textMeasure());
+    engine.input().clipboard(std::make_shared<SdlClipboard>());
+    // SDL starts with text input on: off until a field takes the keyboard, so no IME window
+    // follows a player who is only running.
+    SDL_StopTextInput();
 
     // Finding out that there is no sound device can take a tenth of a second (ALSA probing):
     // the device is opened beside the first frames and taken over once it answers.
@@ -83,6 +101,7 @@ DesktopRunner::~DesktopRunner() {
     Vibrator::systemService().setListener(nullptr);
     // Everything that holds GL objects or sound chunks goes while the context and device exist.
     if (hasAudio_) engine_.system<AudioSystem>().setBackend(nullptr);
+    engine_.system<UiSystem>().textMeasure(nullptr); // it measures with the painter's fonts
     painter_.reset();
     if (scene_ && !waitingScene_) engine_.system<RenderWorld>().setBackend(nullptr);
     waitingScene_.reset();
@@ -140,6 +159,27 @@ void DesktopRunner::updateShake(double now) {
     scene_->viewOffset(Vec2(next() * a, next() * a));
 }
 
+void DesktopRunner::followTextInput() {
+    const Input& in = engine_.input();
+    if (in.textInputWanted() != textInputOn_) {
+        textInputOn_ = in.textInputWanted();
+        if (textInputOn_) SDL_StartTextInput();
+        else SDL_StopTextInput();
+        textArea_ = {};
+    }
+    if (!textInputOn_ || in.textInputArea() == textArea_) return;
+    textArea_ = in.textInputArea();
+    // SDL counts in window points from the top.
+    const float kx = window_->drawableWidth() > 0 ? float(window_->width()) / float(window_->drawableWidth()) : 1.f;
+    const float ky = window_->drawableHeight() > 0 ? float(window_->height()) / float(window_->drawableHeight()) : 1.f;
+    SDL_Rect r;
+    r.x = int(std::lround(textArea_.x * kx));
+    r.y = int(std::lround((float(window_->drawableHeight()) - textArea_.y - textArea_.height) * ky));
+    r.w = std::max(1, int(std::lround(textArea_.width * kx)));
+    r.h = std::max(1, int(std::lround(textArea_.height * ky)));
+    SDL_SetTextInputRect(&r);
+}
+
 void DesktopRunner::drawOverlay() {
     if (painter_ && painter_->ok())
         painter_->draw(engine_.system<UiSystem>(), window_->drawableWidth(), window_->drawableHeight());
@@ -157,6 +197,7 @@ void DesktopRunner::frame(std::optional<float> seconds) {
     updateShake(secondsSince(processStart));
     if (waitingScene_) clearFrame();
     engine_.step(dt); // the scene is drawn at the end of the step
+    followTextInput();
     drawOverlay();
     window_->present();
     stats_.add(secondsSince(start) * 1000.0);

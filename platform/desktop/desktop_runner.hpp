@@ -69,8 +69,14 @@ private:
     void updateShake(double now);
     void pace(std::chrono::steady_clock::time_point frameStart);
 
+    // Starts and stops SDL's text input as a field takes and leaves the keyboard; puts the IME's
+    // window at the caret.
+    void followTextInput();
+
     Engine& engine_;
     std::unique_ptr<DesktopWindow> window_;
+    bool textInputOn_ = false;
+    Input::Area textArea_;
     DesktopInput input_;
     gl::SceneRenderer* scene_ = nullptr; // owned by the RenderWorld as its back end
     std::unique_ptr<gl::SceneRenderer> waitingScene_; // until the first frame is on screen

@@ -23,9 +23,7 @@ namespace platform {
 
 class InputField : public Selectable,
                    public IKeyboardHandler,
-                   public IPointerClickHandler,
                    public IInitializePotentialDragHandler,
-                   public IBeginDragHandler,
                    public IDragHandler {
 public:
     enum class ContentType { Standard, EmailAddress };
@@ -55,6 +53,8 @@ public:
     // In code points; 0 means no limit.
     int characterLimit() const { return characterLimit_; }
     void characterLimit(int n);
+    // EmailAddress only asks a phone for its address keyboard: what an address may hold is the
+    // form's to judge, so both types take the same characters.
     ContentType contentType() const { return contentType_; }
     void contentType(ContentType t) { contentType_ = t; }
 
@@ -68,12 +68,18 @@ public:
     // Places the caret (snapped down to a code point boundary); `extend` keeps the selection's anchor.
     void moveCaret(std::size_t byteOffset, bool extend);
     void selectAll();
+    // The word (or run of spaces, or of punctuation) around a byte offset.
+    void selectWord(std::size_t byteOffset);
     // The IME's text being composed (not part of the value), shown at the caret.
     const std::string& composition() const { return composition_; }
     // What the text component shows while editing: the value with the composition at the caret.
     std::string displayText() const;
     // The caret is drawn in this frame's blink phase.
     bool caretVisible() const;
+    // Where the caret stands in displayText(), in code points (after the composition).
+    std::size_t caretDisplayIndex() const;
+    // The selection in displayText()'s code points.
+    std::size_t displayIndex(std::size_t valueOffset) const;
     // Canvas units the shown text is moved left by so the caret stays inside the field.
     float scrollOffset() const { return scroll_; }
     // X of every code point boundary of displayText(), from the text's left edge (canvas units).
@@ -83,9 +89,7 @@ public:
 
     // --- events ---
     void onPointerDown(PointerEventData& e) override;
-    void onPointerClick(PointerEventData& e) override;
     void onInitializePotentialDrag(PointerEventData& e) override;
-    void onBeginDrag(PointerEventData& e) override;
     void onDrag(PointerEventData& e) override;
     void onKeyboard(Input& input) override;
     void onFocusLost() override;
@@ -99,11 +103,14 @@ private:
     void replaceSelection(std::string_view clean);
     void changed();
     void mirror();
+    void showPlaceholder();
     void keepCaretVisible();
-    void edit(const TextEvent& e);
+    void edit(const TextEvent& e, Input& input);
     void endEdit();
+    void touched() { blinkStart_ = blinkClock_; }
     UiSystem* ui() const;
     std::string clean(std::string_view utf8) const;
+    std::size_t step(std::size_t from, int direction, bool word) const;
 
     std::string value_;
     std::size_t caret_ = 0;
@@ -111,6 +118,9 @@ private:
     std::string composition_;
     bool focused_ = false;
     float scroll_ = 0.f;
+    // The caret blinks on unscaled game time: it keeps blinking while a dialog pauses the game,
+    // and headless runs see the same phase on every run.
+    double blinkClock_ = 0;
     double blinkStart_ = 0;
     int characterLimit_ = 0;
     ContentType contentType_ = ContentType::Standard;
@@ -121,6 +131,8 @@ private:
     mutable std::vector<float> stops_;
     mutable std::string stopsOf_;
     mutable const void* stopsMeasure_ = nullptr;
+    mutable int stopsSize_ = -1;
+    mutable FontStyle stopsStyle_ = FontStyle::Normal;
 };
 
 } // namespace platform

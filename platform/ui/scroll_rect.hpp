@@ -51,11 +51,13 @@ protected:
     void lateUpdate() override;
 
 private:
-    // How far the content can move from its top-left position, in the viewport's units.
+    // How far the content can move from showing its top-left corner, in screen pixels.
     Vec2 range() const;
-    // The content's offset from showing its top-left corner (x ≥ 0 moves left, y ≥ 0 moves up).
+    // How far it has moved: x ≥ 0 is scrolled right (content moved left), y ≥ 0 scrolled down.
     Vec2 offset() const;
+    // Moves the content there, clamped to the range on the axes that scroll.
     void offset(Vec2 o);
+    Vec2 clamp(Vec2 o) const;
     float pixelsPerUnit() const;
 
     Weak<RectTransform> content_;
@@ -67,8 +69,11 @@ private:
     float wheelStep_ = 60.f;
     Vec2 velocity_{0.f};
     Vec2 dragStartOffset_{0.f};
-    Vec2 pressLocal_{0.f};
+    Vec2 dragStart_{0.f};
+    // Where the view was at the end of the last frame, and the content's size then: content
+    // that grows keeps the view where the player left it.
     Vec2 lastOffset_{0.f};
+    Vec2 lastSize_{-1.f};
 };
 
 // Its children are drawn only inside its rectangle and take no pointer hits outside it; masks

@@ -37,6 +37,8 @@ std::vector<Picture> uiPictures(const Font& font);
 // The reward SDK's dialog pictures (gift_sprites.cpp); part of uiPictures().
 std::vector<Picture> giftPictures(const Font& font);
 std::vector<Picture> shopPictures(const std::vector<ShopRow>& rows);
+// The ranking list's podium, rows, picture frame and login button (ranking_sprites.cpp).
+std::vector<Picture> rankingPictures(const Font& font);
 // The ad network stand-in's made-up adverts (Sprites/Ads/...).
 std::vector<Picture> advertPictures(const Font& font);
 Picture windowIcon();

@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
     std::vector<art::Picture> pictures = art::uiPictures(font);
     for (auto& p : art::shopPictures(rows)) pictures.push_back(std::move(p));
     for (auto& p : art::advertPictures(font)) pictures.push_back(std::move(p));
+    for (auto& p : art::rankingPictures(font)) pictures.push_back(std::move(p));
     pictures.push_back(art::windowIcon());
 
     std::set<std::string> drawn;

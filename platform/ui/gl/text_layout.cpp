@@ -188,6 +188,29 @@ const TextLayouter::Glyph* TextLayouter::glyph(char32_t cp, bool bold, int px) {
     return &g;
 }
 
+void TextLayouter::caretStops(std::string_view text, int pixelSize, bool bold, std::vector<float>& stops) {
+    stops.clear();
+    stops.push_back(0.f);
+    const int px = std::max(1, pixelSize);
+    float pen = 0;
+    const Glyph* prev = nullptr;
+    char32_t prevCp = 0;
+    for (const StyledChar& c : parseRichText(text, false, bold)) {
+        char32_t cp = c.cp == '\t' ? U' ' : c.cp;
+        const Glyph* g = cp < 0x20 || cp == 0x7F || cp == 0x200B || cp == 0xFEFF || !fonts_.ok() ? nullptr : glyph(cp, c.bold, px);
+        if (g) {
+            float kern = 0;
+            if (prev && prev->kind == g->kind)
+                if (Face* f = fonts_.face(g->kind, px))
+                    kern = float(TTF_GetFontKerningSizeGlyphs32(f->font, Uint32(prevCp), Uint32(cp)));
+            pen += kern + g->advance;
+            prev = g;
+            prevCp = cp;
+        }
+        stops.push_back(pen);
+    }
+}
+
 void TextLayouter::build(std::string_view text, const Params& p, TextBlock& out) {
     out.quads.clear();
     out.outline.clear();

@@ -62,6 +62,9 @@ public:
     // of room, the block lacks glyphs and overflowed() says so until the atlas is reset.
     const TextBlock* layout(std::string_view text, const Params& p);
     bool overflowed() const { return overflowed_; }
+    // The pen's x (pixels) at every code point boundary of `text` laid out on one line without
+    // markup, as layout() places its glyphs (kerning included): a text field's caret positions.
+    void caretStops(std::string_view text, int pixelSize, bool bold, std::vector<float>& stops);
     // Call after UiAtlas::reset: glyphs go back into the atlas as they are drawn again.
     void atlasReset() {
         overflowed_ = false;

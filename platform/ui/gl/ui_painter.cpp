@@ -11,6 +11,7 @@
 #include "platform/core/resources.hpp"
 #include "platform/ui/canvas.hpp"
 #include "platform/ui/graphics.hpp"
+#include "platform/ui/input_field.hpp"
 #include "platform/ui/rect_transform.hpp"
 
 namespace platform::gl {
@@ -149,8 +150,34 @@ Vec2 UiPainter::whiteUv() const {
 
 void UiPainter::use(GLuint texture, UvMap map) {
     uv_ = map;
-    if (batches_.empty() || batches_.back().texture != texture)
-        batches_.push_back({texture, GLint(indices_.size()), 0});
+    if (batches_.empty() || batches_.back().texture != texture || !(batches_.back().clip == clip_))
+        batches_.push_back({texture, GLint(indices_.size()), 0, clip_});
+}
+
+// Measures at the pixel size the text is drawn at, so the caret lands between the very glyphs on
+// screen, and gives the result back in the text's canvas units.
+class UiPainter::Measure : public TextMeasure {
+public:
+    explicit Measure(UiPainter& p) : painter_(&p) {}
+    void caretStops(const Text& text, std::string_view utf8, std::vector<float>& stops) const override {
+        const RectTransform* rt = text.object().getComponent<RectTransform>();
+        const float scale = (rt ? rt->scaleFactor() : 1.f) * painter_->pixelRatio_;
+        if (!painter_->fonts_.ok() || scale <= 0.f) {
+            FixedAdvanceMeasure().caretStops(text, utf8, stops);
+            return;
+        }
+        const int px = std::max(1, int(std::lround(float(text.fontSize()) * scale)));
+        painter_->layouter_.caretStops(utf8, px, text.bold(), stops);
+        for (float& x : stops) x /= scale;
+    }
+
+private:
+    UiPainter* painter_;
+};
+
+std::shared_ptr<const TextMeasure> UiPainter::textMeasure() {
+    if (!measure_) measure_ = std::make_shared<Measure>(*this);
+    return measure_;
 }
 
 const Canvas* UiPainter::rootCanvas(const Object& o) {
@@ -554,55 +581,103 @@ void UiPainter::drawImage(const Image& image, const Frame& frame, Vec2 layoutSiz
 }
 
 void UiPainter::drawText(const Text& text, const Frame& f, Vec2 layoutSize, float unitScale, float pixelRatio,
-                         Color color, bool pixelAligned, Vec2 topLeft) {
-    if (text.text().empty() || text.fontSize() <= 0) return;
+                         Color color, bool pixelAligned, Vec2 topLeft, const InputField* field) {
+    if (text.fontSize() <= 0) return;
+    const std::string shown = field ? field->displayText() : std::string();
+    const std::string& content = field ? shown : text.text();
+    const bool caret = field && field->caretVisible();
+    if (content.empty() && !caret) return;
     TextLayouter::Params p;
     p.pixelSize = std::max(1, int(std::lround(float(text.fontSize()) * unitScale * pixelRatio)));
     p.unitScale = unitScale * pixelRatio;
-    p.width = layoutSize.x;
+    p.width = field ? 0.f : layoutSize.x; // a field's text stays on one line and scrolls
     const int anchor = int(text.alignment());
-    p.align = anchor % 3;
+    p.align = field ? 0 : anchor % 3;
     p.lineSpacing = text.lineSpacing();
-    p.rich = text.richText();
+    p.rich = !field && text.richText();
     p.bold = text.bold();
     const bool effects = options_.textEffects && luminance(color) > 0.55f;
     if (effects) p.outline = std::clamp(int(std::lround(float(p.pixelSize) * 0.07f)), 1, 6);
-    const TextBlock* block = layouter_.layout(text.text(), p);
-    if (!block || block->quads.empty()) return;
+    // An empty field still has a line's height for its caret.
+    const TextBlock* block = layouter_.layout(content.empty() ? std::string_view(" ") : std::string_view(content), p);
+    if (!block) return;
     const int vertical = anchor / 3;
     const float top = vertical == 0 ? 0.f : std::round((layoutSize.y - block->height) * (vertical == 1 ? 0.5f : 1.f));
     use(kAtlas);
     const float s = float(atlas_.size());
     const float invW = 1.f / std::max(layoutSize.x, 1e-3f), invH = 1.f / std::max(layoutSize.y, 1e-3f);
+    // Pixels per canvas unit, and how far a field's text is moved left.
+    const float k = unitScale * pixelRatio;
+    const float shift = field ? -std::round(field->scrollOffset() * k) : 0.f;
+    const auto corners = [&](float x0, float y0, float x1, float y1, Vec2 (&out)[4]) {
+        // top left, top right, bottom right, bottom left
+        x0 += shift, x1 += shift;
+        if (pixelAligned) {
+            out[0] = topLeft + Vec2(x0, -y0), out[1] = topLeft + Vec2(x1, -y0);
+            out[2] = topLeft + Vec2(x1, -y1), out[3] = topLeft + Vec2(x0, -y1);
+        } else {
+            out[0] = f.at(x0 * invW, 1 - y0 * invH), out[1] = f.at(x1 * invW, 1 - y0 * invH);
+            out[2] = f.at(x1 * invW, 1 - y1 * invH), out[3] = f.at(x0 * invW, 1 - y1 * invH);
+        }
+    };
+    // A plain rectangle in layout pixels (x right, y down from the top of the text block).
+    const auto box = [&](float x0, float y0, float x1, float y1, const Color& c) {
+        Vec2 q[4];
+        corners(x0, top + y0, x1, top + y1, q);
+        const Vec2 w = whiteUv();
+        const std::uint32_t rgba = pack(c);
+        const Vertex va{q[0].x, q[0].y, w.x, w.y, rgba}, vb{q[1].x, q[1].y, w.x, w.y, rgba},
+            vc{q[2].x, q[2].y, w.x, w.y, rgba}, vd{q[3].x, q[3].y, w.x, w.y, rgba};
+        const std::uint32_t first = std::uint32_t(vertices_.size());
+        vertices_.insert(vertices_.end(), {vd, vc, vb, va});
+        indices_.insert(indices_.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
+        batches_.back().count += 6;
+    };
+    const std::vector<float>* stops = field ? &field->caretStops() : nullptr;
+    const auto stopPx = [&](std::size_t i) { return stops->empty() ? 0.f : std::round((*stops)[std::min(i, stops->size() - 1)] * k); };
+    if (field && field->isFocused() && field->hasSelection()) {
+        const float x0 = stopPx(field->displayIndex(field->selectionBegin()));
+        const float x1 = stopPx(field->displayIndex(field->selectionEnd()));
+        box(x0, 0.f, x1, block->height, Color{0.26f, 0.52f, 0.96f, 0.45f * color.a});
+    }
     const auto emit = [&](const std::vector<GlyphQuad>& quads, float dy, const Color* only) {
         const std::uint32_t plain = pack(only ? *only : color);
         for (const GlyphQuad& q : quads) {
             const std::uint32_t rgba =
                 !only && q.ownColor ? pack({q.color.r, q.color.g, q.color.b, q.color.a * color.a}) : plain;
-            const float x0 = q.x0, x1 = q.x1, y0 = top + q.y0 + dy, y1 = top + q.y1 + dy;
+            Vec2 c[4];
+            corners(q.x0, top + q.y0 + dy, q.x1, top + q.y1 + dy, c);
             const float u0 = float(q.u0) / s, u1 = float(q.u1) / s, v0 = float(q.v0) / s, v1 = float(q.v1) / s;
-            Vec2 a, b, c, d; // top left, top right, bottom right, bottom left
-            if (pixelAligned) {
-                a = topLeft + Vec2(x0, -y0), b = topLeft + Vec2(x1, -y0), c = topLeft + Vec2(x1, -y1), d = topLeft + Vec2(x0, -y1);
-            } else {
-                a = f.at(x0 * invW, 1 - y0 * invH), b = f.at(x1 * invW, 1 - y0 * invH);
-                c = f.at(x1 * invW, 1 - y1 * invH), d = f.at(x0 * invW, 1 - y1 * invH);
-            }
-            const Vertex va{a.x, a.y, u0, v0, rgba}, vb{b.x, b.y, u1, v0, rgba},
-                vc{c.x, c.y, u1, v1, rgba}, vd{d.x, d.y, u0, v1, rgba};
+            const Vertex va{c[0].x, c[0].y, u0, v0, rgba}, vb{c[1].x, c[1].y, u1, v0, rgba},
+                vc{c[2].x, c[2].y, u1, v1, rgba}, vd{c[3].x, c[3].y, u0, v1, rgba};
             const std::uint32_t first = std::uint32_t(vertices_.size());
             vertices_.insert(vertices_.end(), {vd, vc, vb, va});
             indices_.insert(indices_.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
         }
         batches_.back().count += GLsizei(quads.size() * 6);
     };
-    if (effects && !block->outline.empty()) {
-        const Color shadow{0.f, 0.f, 0.f, 0.25f * color.a};
-        const Color edge{0.10f, 0.07f, 0.16f, 0.5f * color.a};
-        emit(block->outline, std::max(1.f, std::round(float(p.pixelSize) / 18.f)), &shadow);
-        emit(block->outline, 0.f, &edge);
+    if (!content.empty()) {
+        if (effects && !block->outline.empty()) {
+            const Color shadow{0.f, 0.f, 0.f, 0.25f * color.a};
+            const Color edge{0.10f, 0.07f, 0.16f, 0.5f * color.a};
+            emit(block->outline, std::max(1.f, std::round(float(p.pixelSize) / 18.f)), &shadow);
+            emit(block->outline, 0.f, &edge);
+        }
+        emit(block->quads, 0.f, nullptr);
     }
-    emit(block->quads, 0.f, nullptr);
+    if (!field) return;
+    const float thick = std::max(1.f, std::round(2.f * k));
+    const std::size_t caretAt = field->caretDisplayIndex();
+    if (!field->composition().empty()) {
+        // The IME's text is not typed yet: underlined, from the caret to the end of it.
+        const float x0 = stopPx(field->displayIndex(field->caret())), x1 = stopPx(caretAt);
+        const float y = block->height - thick;
+        box(x0, y, x1, y + thick, color);
+    }
+    if (caret) {
+        const float x = stopPx(caretAt);
+        box(x, 0.f, x + thick, block->height, color);
+    }
 }
 
 void UiPainter::build(const std::vector<UiSystem::DrawItem>& items, float sx, float sy, int width, int height) {
@@ -611,6 +686,7 @@ void UiPainter::build(const std::vector<UiSystem::DrawItem>& items, float sx, fl
     batches_.clear();
     roots_.clear();
     stats_.drawn = 0;
+    pixelRatio_ = sx;
     // Few root canvases: their scales, asked once a frame.
     std::pair<const Canvas*, float> scales[4];
     int knownScales = 0;
@@ -631,6 +707,15 @@ void UiPainter::build(const std::vector<UiSystem::DrawItem>& items, float sx, fl
             r.y + r.height <= 0)
             continue;
         const Object& o = g->object();
+        clip_ = {};
+        if (item.clipped) {
+            const UiRect& c = item.clipRect;
+            clip_ = {true, {c.x * sx, c.y * sy, c.width * sx, c.height * sy}};
+            const float x0 = std::max(r.x, clip_.rect.x), y0 = std::max(r.y, clip_.rect.y);
+            const float x1 = std::min(r.x + r.width, clip_.rect.x + clip_.rect.width);
+            const float y1 = std::min(r.y + r.height, clip_.rect.y + clip_.rect.height);
+            if (x1 <= x0 || y1 <= y0) continue; // wholly outside its mask
+        }
         const Canvas* root = rootCanvas(o);
         const float unitScale = scaleOf(root);
         // Below the root canvas: any rotation, and the scales that stretch the rectangle.
@@ -671,8 +756,17 @@ void UiPainter::build(const std::vector<UiSystem::DrawItem>& items, float sx, fl
             drawImage(*image, f, layoutSize, unitScale * sx, item.color, spans);
         } else if (auto* text = dynamic_cast<const Text*>(g)) {
             const bool aligned = !rotated && std::fabs(scale.x - 1.f) < 1e-4f && std::fabs(scale.y - 1.f) < 1e-4f;
+            const InputField* field = o.parent() ? o.parent()->getComponent<InputField>() : nullptr;
+            if (field && field->textComponent() != text) field = nullptr;
+            if (field) {
+                // What scrolls out of the field is cut at its text's edges.
+                const UiRect edge = clip_.on ? clip_.rect : r;
+                const float x0 = std::max(edge.x, r.x), y0 = std::max(edge.y, r.y);
+                const float x1 = std::min(edge.x + edge.width, r.x + r.width), y1 = std::min(edge.y + edge.height, r.y + r.height);
+                clip_ = {true, {x0, y0, std::max(0.f, x1 - x0), std::max(0.f, y1 - y0)}};
+            }
             drawText(*text, f, layoutSize, unitScale, sx, item.color, aligned,
-                     Vec2(std::round(r.x), std::round(r.y + r.height)));
+                     Vec2(std::round(r.x), std::round(r.y + r.height)), field);
         }
         if (vertices_.size() > before) ++stats_.drawn;
     }
@@ -781,17 +875,32 @@ void UiPainter::draw(const UiSystem& ui, int pixelWidth, int pixelHeight) {
     glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), vertices_.data());
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(iboBytes_), nullptr, GL_STREAM_DRAW);
     glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(indexBytes), indices_.data());
+    GLint scissorBox[4];
+    glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
     GLuint bound = 0;
+    bool scissoring = false;
     for (const Batch& b : batches_) {
         if (!b.count) continue;
         const GLuint t = b.texture == kAtlas ? atlasTexture : b.texture;
         if (t != bound) glBindTexture(GL_TEXTURE_2D, bound = t);
+        if (b.clip.on != scissoring) {
+            scissoring = b.clip.on;
+            scissoring ? glEnable(GL_SCISSOR_TEST) : glDisable(GL_SCISSOR_TEST);
+        }
+        if (b.clip.on) {
+            // Whole pixels: those whose centres are inside the rectangle.
+            const GLint x0 = GLint(std::lround(b.clip.rect.x)), y0 = GLint(std::lround(b.clip.rect.y));
+            const GLint x1 = GLint(std::lround(b.clip.rect.x + b.clip.rect.width));
+            const GLint y1 = GLint(std::lround(b.clip.rect.y + b.clip.rect.height));
+            glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+        }
         glDrawElements(GL_TRIANGLES, b.count, GL_UNSIGNED_INT,
                        reinterpret_cast<const void*>(std::uintptr_t(b.first) * sizeof(std::uint32_t)));
         ++stats_.drawCalls;
     }
 
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
     glBlendFuncSeparate(GLenum(srcRgb), GLenum(dstRgb), GLenum(srcAlpha), GLenum(dstAlpha));
     glBlendEquationSeparate(GLenum(eqRgb), GLenum(eqAlpha));
     const auto restore = [](GLenum cap, GLboolean on) { on ? glEnable(cap) : glDisable(cap); };

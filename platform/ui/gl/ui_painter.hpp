@@ -10,7 +10,10 @@
 // Latin face lacks), laid out with wrapping, alignment, line spacing and the <b>, <color> and
 // <size> markup; white glyphs tinted by the text's draw colour, colour runs in their own colour
 // times its alpha, and a soft outline and drop shadow around light texts. Rotated and scaled
-// elements draw through their transform; unscaled texts sit on whole pixels.
+// elements draw through their transform; unscaled texts sit on whole pixels. The Text a text field
+// shows is drawn on one line, scrolled to keep the caret in view and cut at its edges, over its
+// selection highlight, with the caret and the IME composition's underline; anything inside a
+// RectMask2D is cut to the mask (a scissor rectangle per run of such vertices).
 //
 // Everything goes into one vertex buffer and is drawn in drawList order, one draw call each time
 // the texture changes. Software GL pays for every call and every vertex (set up on the calling
@@ -27,9 +30,9 @@
 // the sprites' native sizes whatever is kept.
 //
 // GL state: draw() sets the viewport to the drawable, blending (source alpha, and alpha summed for
-// the destination), no depth, stencil, scissor or face culling, its own program, vertex array,
-// buffers, the texture of unit 0 and the unpack alignment and row length; it puts every one of
-// these back as it found them (the active unit too). It draws into the frame buffer that is
+// the destination), no depth, stencil or face culling, the scissor test and box as masks need,
+// its own program, vertex array, buffers, the texture of unit 0 and the unpack alignment and row
+// length; it puts every one of these back as it found them (the active unit too). It draws into the frame buffer that is
 // bound. The painter needs a current GL 3.3 core context for its whole life, destruction included.
 #include <cstdint>
 #include <memory>
@@ -46,6 +49,7 @@
 
 namespace platform {
 class Canvas;
+class InputField;
 }
 
 namespace platform::gl {
@@ -81,6 +85,10 @@ public:
     // The 9-slice borders of the sprites (see sprite_borders.hpp), for images of type Sliced.
     void spriteBorders(SpriteBorders borders);
 
+    // Caret positions measured with the glyphs this painter draws (for UiSystem::textMeasure);
+    // valid while the painter lives.
+    std::shared_ptr<const TextMeasure> textMeasure();
+
     // Draws `ui`'s draw list into a drawable of this many pixels (normally the UI screen's size;
     // otherwise the screen is stretched to it).
     void draw(const UiSystem& ui, int pixelWidth, int pixelHeight);
@@ -112,10 +120,17 @@ private:
     };
     // Stands for the atlas in batches: its texture may change (grow) while a frame is built.
     static constexpr GLuint kAtlas = 0;
+    // Pixels of the drawable the vertices that follow are cut to (a RectMask2D, a text field).
+    struct Clip {
+        bool on = false;
+        UiRect rect;
+        friend bool operator==(const Clip&, const Clip&) = default;
+    };
     struct Batch {
         GLuint texture;
         GLint first;   // index
         GLsizei count; // indices
+        Clip clip;
     };
     // Screen position of a point of the element given as fractions of its rectangle (u right, v up).
     struct Frame {
@@ -147,8 +162,10 @@ private:
 
     void build(const std::vector<UiSystem::DrawItem>& items, float sx, float sy, int width, int height);
     void drawImage(const Image& image, const Frame& f, Vec2 layoutSize, float unitScale, Color color, bool spansScreen);
+    // With a field, the field's shown text on one line, scrolled, with its selection, caret and
+    // composition underline.
     void drawText(const Text& text, const Frame& f, Vec2 layoutSize, float unitScale, float pixelRatio, Color color,
-                  bool pixelAligned, Vec2 topLeft);
+                  bool pixelAligned, Vec2 topLeft, const InputField* field);
     void quad(const Frame& f, float u0, float v0, float u1, float v1, Vec2 t0, Vec2 t1, std::uint32_t rgba);
     void roundedRect(const Frame& f, float u0, float v0, float u1, float v1, float radiusPx, std::uint32_t rgba);
     void fill(const Image& image, const Frame& f, bool flipV, Vec2 t0, Vec2 t1, std::uint32_t rgba);
@@ -168,7 +185,13 @@ private:
     void sliced(const Frame& f, Vec2 layoutSize, float unitScale, const TexRef& tex, std::uint32_t rgba);
     Vec2 whiteUv() const;
 
+    class Measure;
+    friend class Measure;
+
     Options options_;
+    Clip clip_; // of the vertices being added
+    float pixelRatio_ = 1.f; // drawable pixels per UI screen pixel, of the last draw
+    std::shared_ptr<Measure> measure_;
     FontSet fonts_;
     UiAtlas atlas_;
     TextLayouter layouter_;
