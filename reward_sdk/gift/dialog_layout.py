@@ -234,7 +234,9 @@ def gift_card_dialog(L, country):
         {"type": "GiftCardDialog", "hidingAnimation": "Hide", "isTop": True, "cardUI": "Content/cardUI",
          "submitUI": "Content/submitUI", "configUI": "Content/configUI", "successUI": "Content/successUI",
          "warningUI": "Content/warningUI", "rankingListUI": "rankingListUI", "tipsUI": "TipsUI"}], "children": [
-        L.dim(),
+        # Reaching well past the screen's edges: a press on anything still sliding in from outside
+        # the screen meets the blocker too.
+        L.node("Dim", [L.stretch(-1200), L.image(L.DIM, raycast=True)]),
         L.node("Content", [L.stretch()], [card_ui(L, country, w), *form_screens(L, country, w)]),
         {"name": "rankingListUI", "template": "Gift/RankingListUI", "active": False},
         L.node("TipsUI", [L.rect((0, -760), (900, 130)), L.image([0, 0, 0, 0.8], "pill"),
