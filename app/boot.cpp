@@ -112,6 +112,7 @@ void startGame(App& app) {
     RewardGiftSDK::Hooks().eventLog = [](const std::string& event, const std::string& key, const std::string& value) {
         M_SDK::EventLog(event, key, value);
     };
+    RewardGiftSDK::Hooks().playDuration = [] { return M_SceneManager::playDuration; };
     services::SetMoneyUIForwarder([](bool show) {
         if (auto* sdk = RewardGiftSDK::Ins()) sdk->ShowMoneyUI(show);
     });

@@ -159,7 +159,7 @@ void M_EndUI::OnShown() {
         // promise something it does not give.
         screens::setActive(MultipleImg ? &MultipleImg->object() : nullptr, false);
         InitRewardLevelUI();
-        GiftCardDialog::ShowCardDialog([](bool) {}, 1);
+        GiftCardDialog::ShowCardDialog({}, 1);
     } else {
         if (Btn_Contrnue) {
             screens::setText(continueLabel(), "replay");

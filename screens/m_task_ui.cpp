@@ -132,8 +132,8 @@ void M_TaskUI::OnGetMoneyClick() {
         addMoneyValue_ = screens::viceModelRewardValue(kTaskValueModule);
         platform::Weak<M_TaskUI> self(this);
         Tarnvale::Sdk::Gift::GiftCardDialog::ShowCardDialog(
-            [this, self](bool taken) {
-                if (self.get()) GetBonusCallback(taken);
+            [this, self] {
+                if (self.get()) GetBonusCallback();
             },
             kTaskCardModule);
         return;
@@ -144,9 +144,9 @@ void M_TaskUI::OnGetMoneyClick() {
     DoingReset();
 }
 
-void M_TaskUI::GetBonusCallback(bool taken) {
-    // No card shown, or the bonus not taken: the claim still waits and the button stays lit.
-    if (!taken) return;
+// Runs only when the card was collected: without a card, or with the card closed unclaimed, the
+// claim still waits and the button stays lit.
+void M_TaskUI::GetBonusCallback() {
     DoingReset();
     RewardTipsUI::ShowBanner(GetIconByReward(),
                              "+$" + platform::formatN2(Tarnvale::Sdk::Gift::RewardGiftSDK::ConvertDollar(addMoneyValue_)));

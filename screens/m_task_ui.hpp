@@ -47,7 +47,7 @@ protected:
 private:
     platform::Routine refresh();
     void applyCompletionRule();
-    void GetBonusCallback(bool taken);
+    void GetBonusCallback();
 
     bool listening_ = false;
     int addMoneyValue_ = 0;

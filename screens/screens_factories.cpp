@@ -36,7 +36,6 @@
 #include "screens/prize_draw_ui.hpp"
 #include "screens/reward_tips_ui.hpp"
 #include "screens/row_layout.hpp"
-#include "screens/tips_ui.hpp"
 
 namespace {
 
@@ -57,7 +56,6 @@ constexpr const char* kM_PlayUIFields[] = {"txt_coin"};
 constexpr const char* kM_LevelProgressUIFields[] = {"txt_currentLevel", "Progress", "PotionValue", "PotionFire"};
 constexpr const char* kM_MoneyPiecesUIFields[] = {"icon", "imgs", "moveDuration"};
 constexpr const char* kM_TipsUIFields[] = {"txt", "cg"};
-constexpr const char* kTipsUIFields[] = {"text"};
 constexpr const char* kM_IdleUIFields[] = {"Btn_Settings", "Settings_Btn_Voice", "Settings_Btn_Vibrate", "Btn_Shop", "Btn_Task", "Img_Voice_Open", "Img_Voice_Close", "Img_Vibrate_Open", "Img_Vibrate_Close"};
 constexpr const char* kM_GuideUIFields[] = {"Btn_Skip", "Btn_Start", "Scroll", "Tip", "KeyLevelInfo", "Keys", "nextIcon", "currentIcon", "passIcon", "nextColor", "currentColor", "passColor"};
 constexpr const char* kM_EndUIFields[] = {"btn_No", "Btn_Contrnue", "txt_levelCoin", "txt_time", "txt_cutCount", "txt_cutCountRampage", "BG", "MultipleImg", "winnerBG", "failBG", "Img_Multiples", "CoinIcon", "txt_title", "Stats", "LevelCoinIcon"};
@@ -122,7 +120,6 @@ void registerScreenComponents(platform::ComponentRegistry& registry) {
         r.component("txt", c.txt, kText);
         r.component("cg", c.cg, "CanvasGroup");
     });
-    add<TipsUI>(registry, "TipsUI", kTipsUIFields, [](TipsUI& c, Reader& r) { r.component("text", c.text, kText); });
     add<M_IdleUI>(registry, "M_IdleUI", kM_IdleUIFields, [](M_IdleUI& c, Reader& r) {
         r.component("Btn_Settings", c.Btn_Settings, kButton);
         r.component("Settings_Btn_Voice", c.Settings_Btn_Voice, kButton);

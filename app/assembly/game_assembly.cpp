@@ -15,6 +15,7 @@
 #include "platform/physics/physics.hpp"
 #include "platform/render/render.hpp"
 #include "platform/ui/ui_components.hpp"
+#include "reward_sdk/gift/gift_factories.hpp"
 #include "reward_sdk/gift/ranking_factories.hpp"
 #include "services/m_sdk.hpp"
 #include "screens/screens_factories.hpp"
@@ -34,6 +35,7 @@ void registerGameComponents(platform::ComponentRegistry& registry) {
     registerSceneHelperComponents(registry);
     registerServicesComponents(registry);
     registerScreensComponents(registry);
+    Tarnvale::Sdk::Gift::registerGiftComponents(registry);
     registerRankingListComponents(registry);
 }
 

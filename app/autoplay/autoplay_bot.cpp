@@ -10,6 +10,8 @@
 #include "game/player/m_player_controller.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/core/object.hpp"
+#include "reward_sdk/gift/gift_card_dialog.hpp"
+#include "reward_sdk/gift/gift_card_ui.hpp"
 #include "screens/gold_durian_game_ui.hpp"
 #include "screens/gold_durian_ui.hpp"
 #include "screens/m_ui.hpp"
@@ -36,6 +38,15 @@ constexpr double kEndSettleSeconds = 1.1;
 constexpr double kReviveSettleSeconds = 1.3;
 constexpr double kDialogSettleSeconds = 0.6;
 constexpr double kVideoWaitSeconds = 3.0;
+// The card dialog pops in; a collected card counts up and closes itself within about 1.5 s. One
+// that is still there well after that is closed by hand.
+constexpr double kCardSettleSeconds = 0.6;
+constexpr double kCollectPatience = 5.0;
+constexpr const char* kCardCollect = "GiftCardUI.GetBonusBtn";
+constexpr const char* kCardClose = "GiftCardUI.BtnBack";
+// The dialog's other screens, left the way they were entered.
+constexpr const char* kCashOutCloses[] = {"RankingListUI.btn_close", "SubmitConfigUI.btnBack", "SubmitUI.BtnBack",
+                                          "SubmitSuccessUI.BtnBack", "WarningUI.BtnBack"};
 
 bool sweeps(OBSTACLETYPE t) { return t == OBSTACLETYPE::LeftMoveLightning || t == OBSTACLETYPE::RightMoveLightning; }
 bool travels(OBSTACLETYPE t) { return t == OBSTACLETYPE::ForwordMoveLightning || t == OBSTACLETYPE::BackMoveLightning; }
@@ -281,6 +292,43 @@ bool AutoplayBot::watchAd() {
     return true;
 }
 
+bool AutoplayBot::giftDialog() {
+    using namespace Tarnvale::Sdk::Gift;
+    GiftCardDialog* dialog = GiftCardDialog::ins;
+    if (!dialog || dialog->object().destroyed()) {
+        dialog_ = nullptr;
+        return false;
+    }
+    if (dialog != dialog_) {
+        dialog_ = dialog;
+        dialogOpenedAt_ = engine_.time();
+        collectedAt_ = -1;
+    }
+    if (engine_.time() - dialogOpenedAt_ < kCardSettleSeconds) return true;
+    if (dialog->CurrentScreen() != GiftCardDialog::Screen::Card) {
+        for (const char* close : kCashOutCloses)
+            if (tryPress(close)) {
+                ++cardsClosed_;
+                return true;
+            }
+        return true;
+    }
+    const GiftCardUI* card = dialog->object().getComponentInChildren<GiftCardUI>(true);
+    if (card && card->Type() == GiftCardUI::enumGiftCardType::Get_Money) {
+        if (collectedAt_ < 0) {
+            if (tryPress(kCardCollect)) {
+                collectedAt_ = engine_.time();
+                ++cardsCollected_;
+            }
+            return true;
+        }
+        // Counting up: the dialog closes itself.
+        if (engine_.time() - collectedAt_ < kCollectPatience) return true;
+    }
+    if (tryPress(kCardClose) && collectedAt_ < 0) ++cardsClosed_;
+    return true;
+}
+
 void AutoplayBot::screens() {
     M_SceneManager* m = M_SceneManager::ins;
     if (!m) return;
@@ -297,6 +345,7 @@ void AutoplayBot::screens() {
     }
     if (watchAd()) return;
     if (engine_.time() < nextPressTime_) return;
+    if (giftDialog()) return;
     const bool waiting = engine_.time() - askedAt_ < kVideoPatience;
     switch (state) {
     case GAMESTATE::IDLE:

@@ -5,6 +5,9 @@
 // Between runs it spends the prize draw's keys when the draw comes, and plays the day's free gold
 // durian game (tapping as fast as a thumb, then taking the coins).
 //
+// A reward card that comes after a win (or a task claim) is collected; a cash-out or limit card,
+// and any cash-out screen, is closed. Nothing under an open card dialog is pressed.
+//
 // It watches the videos a player would: one revive per attempt, the end screen's multiplier
 // whenever there are coins to multiply (ordinary levels), and the skip once three deaths have
 // brought it. An ad on screen is watched to its end and closed by its close button; a video that
@@ -91,12 +94,17 @@ public:
     // The bot's view of the scene right now.
     View look();
     std::uint64_t presses() const { return presses_; }
+    // Reward cards collected, and cards (or cash-out screens) closed without collecting.
+    std::uint64_t cardsCollected() const { return cardsCollected_; }
+    std::uint64_t cardsClosed() const { return cardsClosed_; }
 
 private:
     void steer();
     void screens();
     // The draw and the durian game when either is up or due; true when it pressed something.
     bool metaScreens();
+    // The gift card dialog when one is open: collect or close it. True while one is open.
+    bool giftDialog();
     bool tryPress(const char* target, double interval = 0.25);
     // An ad is up: watch it, close it once it has played. True while one is up.
     bool watchAd();
@@ -107,6 +115,11 @@ private:
     bool enabled_ = false;
     double nextPressTime_ = 0;
     std::uint64_t presses_ = 0;
+    std::uint64_t cardsCollected_ = 0;
+    std::uint64_t cardsClosed_ = 0;
+    const void* dialog_ = nullptr; // the dialog last seen open
+    double dialogOpenedAt_ = 0;
+    double collectedAt_ = -1;      // when its card was collected; -1 before
     struct Last {
         platform::Weak<platform::Object> object;
         platform::Vec3 position{0.f};

@@ -62,6 +62,8 @@ LevelRunResult playLevels(platform::Engine& engine, AutoplayBot& bot, std::uint6
     int level = game::M_PlayerData::getInstance().level;
     bool reward = m->isRewardLevel;
     AdCounts since = AdCounts::now();
+    const std::uint64_t cardsAtStart = bot.cardsCollected();
+    std::uint64_t cardsSince = cardsAtStart;
     // An attempt that has ended waits here until its end screen is left and any ad it brought is
     // over, so the line counts the videos and interstitials that belong to it.
     std::optional<nlohmann::ordered_json> pending;
@@ -70,7 +72,9 @@ LevelRunResult playLevels(platform::Engine& engine, AutoplayBot& bot, std::uint6
         line["videos"] = now.videos - since.videos;
         line["videosPaid"] = now.videosPaid - since.videosPaid;
         line["interstitials"] = now.interstitials - since.interstitials;
+        line["cards"] = bot.cardsCollected() - cardsSince;
         since = now;
+        cardsSince = bot.cardsCollected();
         out << line.dump() << '\n';
         out.flush();
         ++r.played;
@@ -135,6 +139,7 @@ LevelRunResult playLevels(platform::Engine& engine, AutoplayBot& bot, std::uint6
         step();
     }
     if (pending) emit(*pending);
+    r.cards = bot.cardsCollected() - cardsAtStart;
     return r;
 }
 

@@ -21,6 +21,7 @@ struct LevelRunResult {
     std::uint64_t won = 0;
     std::uint64_t failed = 0;
     std::uint64_t skipped = 0;
+    std::uint64_t cards = 0; // reward cards the bot collected
     bool stuck = false; // a level ran past the time limit; the run stopped there
 };
 

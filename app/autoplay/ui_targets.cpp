@@ -10,6 +10,7 @@
 #include "platform/ui/controls.hpp"
 #include "platform/ui/rect_transform.hpp"
 #include "platform/ui/ui_system.hpp"
+#include "reward_sdk/base/base_dialog.hpp"
 #include "screens/press_targets.hpp"
 
 namespace autoplay {
@@ -29,6 +30,13 @@ bool within(const platform::Object* hit, const platform::Object* target) {
     for (const platform::Object* o = hit; o; o = o->parent())
         if (o == target) return true;
     return false;
+}
+
+// The dialog that `hit` belongs to, if any.
+const platform::Object* dialogOf(const platform::Object* hit) {
+    for (const platform::Object* o = hit; o; o = o->parent())
+        if (o->getComponent<Tarnvale::Sdk::Base::BaseDialog>()) return o;
+    return nullptr;
 }
 
 } // namespace
@@ -78,6 +86,9 @@ PressResult press(platform::Engine& engine, platform::Object* target) {
         ui.tap(at, 11);
         return PressResult::Tapped;
     }
+    // A dialog blocks what lies below it; the fallback below is for decorations over a button.
+    if (const platform::Object* dialog = hit ? dialogOf(hit.object) : nullptr; dialog && !within(target, dialog))
+        return PressResult::Covered;
     if (auto* button = target->getComponent<platform::Button>()) {
         button->click();
         return PressResult::Clicked;

@@ -51,10 +51,12 @@ enum class PressResult {
     Tapped,      // a tap at the middle reached the target
     Clicked,     // something lies over it: the target's own click was used instead
     NotShown,    // hidden or not interactable: nothing happened
+    Covered,     // an open dialog lies over it: a finger cannot reach it, so nothing happened
     NoTarget,
 };
 // Taps the middle of the target's rectangle when the UI's hit test finds the target (or an object
-// inside it) there; otherwise clicks it directly when it is a button.
+// inside it) there; otherwise clicks it directly when it is a button, unless what lies over it is
+// a dialog the target is not part of.
 PressResult press(platform::Engine& engine, platform::Object* target);
 // Middle of the target's rectangle in screen pixels.
 platform::Vec2 screenCentre(const platform::Object& target);

@@ -11,7 +11,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/autoplay/autoplay_bot.hpp"
+#include "app/autoplay/gift_press_targets.hpp"
 #include "app/autoplay/ui_targets.hpp"
+#include "app/script/gift_states.hpp"
 #include "app/script/screen_states.hpp"
 #include "game/data/m_player_data.hpp"
 #include "game/data/task_type.hpp"
@@ -24,7 +26,11 @@
 #include "platform/outside/social_login.hpp"
 #include "platform/storage/preference_store.hpp"
 #include "platform/ui/graphics.hpp"
+#include "platform/ui/input_field.hpp"
 #include "platform/ui/ui_system.hpp"
+#include "reward_sdk/gift/data_manager.hpp"
+#include "reward_sdk/gift/gift_card_dialog.hpp"
+#include "reward_sdk/gift/gift_money_ui.hpp"
 #include "screens/m_shop_ui.hpp"
 #include "screens/m_task_ui.hpp"
 #include "screens/m_ui.hpp"
@@ -245,6 +251,48 @@ json taskState() {
     return tasks;
 }
 
+// Well-formed UTF-8: no stray continuation bytes, no overlong forms, no surrogates.
+bool validUtf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        std::uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1Fu) : n == 3 ? (c & 0x0Fu) : (c & 0x07u);
+        for (std::size_t k = 1; k < n; ++k) {
+            const auto b = static_cast<unsigned char>(s[i + k]);
+            if ((b >> 6) != 0x2) return false;
+            cp = (cp << 6) | (b & 0x3Fu);
+        }
+        const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += n;
+    }
+    return true;
+}
+
+// "type TARGET TEXT": the target and the rest of the line, taken from the raw line since the text
+// may hold blanks and "#".
+bool splitTyped(std::string_view line, std::string& target, std::string& text) {
+    auto skipBlanks = [&] {
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    };
+    auto word = [&] {
+        std::size_t n = 0;
+        while (n < line.size() && line[n] != ' ' && line[n] != '\t') ++n;
+        std::string_view w = line.substr(0, n);
+        line.remove_prefix(n);
+        return w;
+    };
+    skipBlanks();
+    if (word() != "type") return false;
+    skipBlanks();
+    target = std::string(word());
+    skipBlanks();
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+    text = std::string(line);
+    return !target.empty() && target.front() != '#' && !text.empty();
+}
+
 } // namespace
 
 Command tokenize(std::string_view line) {
@@ -308,6 +356,16 @@ bool ScenarioRunner::runLine(std::string_view line, int lineNumber, std::string&
     if (c.verb == "press") {
         if (!arity(1, "press Class.field")) return fail(why);
         if (!press(c.args[0], why)) return fail(why);
+        return true;
+    }
+    if (c.verb == "type") {
+        std::string target, text;
+        if (!splitTyped(line, target, text)) return fail("usage: type Class.field TEXT");
+        if (!type(target, text, why)) return fail(why);
+        return true;
+    }
+    if (c.verb == "cash") {
+        if (!cash(c.args, why)) return fail(why);
         return true;
     }
     if (c.verb == "drag") {
@@ -375,7 +433,7 @@ bool ScenarioRunner::runLine(std::string_view line, int lineNumber, std::string&
         return true;
     }
     return fail("unknown command '" + c.verb +
-                "' (wait, frames, press, drag, set, show, autoplay, dump, screenshot, ad, login, pause)");
+                "' (wait, frames, press, type, drag, set, show, autoplay, cash, dump, screenshot, ad, login, pause)");
 }
 
 bool ScenarioRunner::run(std::istream& in, std::string& error) {
@@ -489,8 +547,111 @@ bool ScenarioRunner::press(const std::string& name, std::string& why) {
     case autoplay::PressResult::Tapped:
     case autoplay::PressResult::Clicked: return true;
     case autoplay::PressResult::NotShown: why = name + " is not shown or not interactable"; return false;
+    case autoplay::PressResult::Covered: why = name + " is covered by an open dialog"; return false;
     case autoplay::PressResult::NoTarget: why = name + " is not in the scene"; return false;
     }
+    return false;
+}
+
+bool ScenarioRunner::type(const std::string& name, const std::string& text, std::string& why) {
+    if (!autoplay::knownPressTarget(name)) {
+        why = "nothing to type into called '" + name + "'";
+        return false;
+    }
+    if (!validUtf8(text)) {
+        why = "type: the text is not UTF-8";
+        return false;
+    }
+    platform::Object* target = autoplay::findPressTarget(name);
+    if (!target) {
+        why = name + " is not in the scene";
+        return false;
+    }
+    platform::InputField* field = autoplay::inputFieldOf(target);
+    if (!field) {
+        why = name + " is not a text field";
+        return false;
+    }
+    if (!autoplay::pressable(&field->object()) || !field->isActiveAndEnabled()) {
+        why = name + " is not shown or not interactable";
+        return false;
+    }
+    field->activate();
+    field->insertText(text);
+    return true;
+}
+
+bool ScenarioRunner::cash(const std::vector<std::string>& args, std::string& why) {
+    using Tarnvale::Sdk::Gift::DataManager;
+    const std::string what = args.empty() ? std::string() : args[0];
+    int value = 0;
+    auto number = [&](int low, int high) {
+        if (args.size() == 2 && parseInt(args[1], value) && value >= low && value <= high) return true;
+        why = "cash " + what + " needs a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
+              (args.size() == 2 ? ", not '" + args[1] + "'" : std::string());
+        return false;
+    };
+    if (what == "balance") {
+        if (!DataManager::IsBound()) {
+            why = "cash balance: the reward SDK's store is not open in this run";
+            return false;
+        }
+        // The badge's own ceiling is 10000; more is refused rather than quietly cut.
+        if (!number(0, 10000)) return false;
+        DataManager::GoldCoin(value);
+        if (auto* badge = Tarnvale::Sdk::Gift::GiftMoneyUI::instance) badge->UpdateCoin();
+        return true;
+    }
+    if (what == "shown") {
+        if (!DataManager::IsBound()) {
+            why = "cash shown: the reward SDK's store is not open in this run";
+            return false;
+        }
+        if (!number(0, 1000000)) return false;
+        DataManager::ShowTimesOfDay(value);
+        return true;
+    }
+    if (what == "card") {
+        if (!number(0, 2)) return false;
+        Tarnvale::Sdk::Gift::GiftCardDialog::ShowCardDialog({}, value);
+        return true;
+    }
+    if (what == "open" && args.size() == 2) {
+        // Straight to one of the dialog's screens, to look at it whatever the stored flags and
+        // the country's rules would lead to.
+        using Tarnvale::Sdk::Gift::GiftCardDialog;
+        const std::string& name = args[1];
+        if (name != "card" && name != "form" && name != "confirmation" && name != "submitted" && name != "warning" &&
+            name != "ranking") {
+            why = "cash open takes card, form, confirmation, submitted, warning or ranking, not '" + name + "'";
+            return false;
+        }
+        if (GiftCardDialog::ins) GiftCardDialog::ins->Close();
+        const bool hadSubmit = DataManager::HasSubmit(), hadConfig = DataManager::HasSubmitConfig(),
+                   hadWarning = DataManager::ShowWarningUI();
+        // The badge's routing with the flags cleared opens the cash-out card; the flags go back
+        // as they were at once.
+        DataManager::HasSubmit(false);
+        DataManager::HasSubmitConfig(false);
+        DataManager::ShowWarningUI(false);
+        GiftCardDialog::ShowCardDetailDialog();
+        DataManager::HasSubmit(hadSubmit);
+        DataManager::HasSubmitConfig(hadConfig);
+        DataManager::ShowWarningUI(hadWarning);
+        GiftCardDialog* d = GiftCardDialog::ins;
+        if (!d) {
+            why = "cash open: the dialog did not open (no dialog template for this country?)";
+            return false;
+        }
+        if (name == "form") d->ShowSubmitUI();
+        else if (name == "confirmation") d->ShowSubmitConfigUI();
+        else if (name == "submitted") d->ShowSubmitSuccessUI();
+        else if (name == "warning") d->ShowWarningUI();
+        else if (name == "ranking") GiftCardDialog::showRankingList();
+        return true;
+    }
+    why = "usage: cash balance CENTS | cash shown N | cash card 0|1|2 | "
+          "cash open card|form|confirmation|submitted|warning|ranking";
     return false;
 }
 
@@ -603,6 +764,8 @@ std::string ScenarioRunner::dump() const {
     for (auto it = meta.begin(); it != meta.end(); ++it) d[it.key()] = it.value();
     d["shop"] = shopState();
     d["tasks"] = taskState();
+    const json gift = giftState();
+    for (auto it = gift.begin(); it != gift.end(); ++it) d[it.key()] = it.value();
     return d.dump();
 }
 

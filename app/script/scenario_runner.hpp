@@ -7,13 +7,28 @@
 //   press Class.field   press the button (or touch target) held in that field of that screen;
 //                       "PrizeDrawUI.gride[N]" is the draw's N-th box
 //                       the shop's cells by "M_ShopUI.cells[INDEX]" or "M_ShopUI.cells[NAME]"
+//                       the reward SDK's screens by the same names ("GiftCardUI.GetBonusBtn",
+//                       "SubmitConfigUI.btnOk", "RankingListUI.btn_close", "GiftMoneyUI.BtnMoney")
+//   type Class.field TEXT
+//                       focus the text field that holds (or is) that field and type TEXT at its
+//                       caret, as a keyboard would; TEXT is the rest of the line, spaces, "#" and
+//                       any UTF-8 included ("type SubmitUI.txtEmail ana@example.com")
 //   drag DX S           drag a finger on the player's touch area by DX pixels over S seconds
 //   set Class.field V   set a field of M_PlayerData (and save) or of M_SceneManager
 //   show VIEW on|off    show or hide a view the game manager shows ("prizeDrawUI", "freeSkinUI")
 //   autoplay on|off     let the bot play, or stop it
+//   cash balance CENTS  set the reward SDK's stored balance (10000 is $100.00) and show it on the
+//                       badge; the server hears it at the next start's user sync
+//   cash shown N        set how many cards today has shown (today's limit makes the limit card)
+//   cash card MODULE    a card occasion as the game makes one: 0 after a won level, 1 after a
+//                       won reward level, 2 for a task claim (the card decision still decides)
+//   cash open SCREEN    open the gift card dialog straight on one of its screens (card, form,
+//                       confirmation, submitted, warning, ranking), to look at it in either
+//                       country whatever the stored flags would lead to
 //   dump                print one JSON line: time, state, manager, save, player, roadLength,
 //                       obstacles, screens, prizeDraw, freeSkin, goldDurian, shop (page, cells
-//                       owned/selected), tasks (index, count, claimable, title)
+//                       owned/selected), tasks (index, count, claimable, title), dialog (the
+//                       gift card dialog: open, screen, the texts of each screen) and badge
 //   screenshot PATH     write the current frame as a PNG file (in a window only)
 //   ad next complete|close|fail CODE|late-reward
 //                       what the ad network's next show does: play to the end and pay, be
@@ -91,6 +106,8 @@ public:
 
 private:
     bool press(const std::string& name, std::string& why);
+    bool type(const std::string& name, const std::string& text, std::string& why);
+    bool cash(const std::vector<std::string>& args, std::string& why);
     bool drag(float dx, float seconds, std::string& why);
     bool set(const std::string& name, const std::string& value, std::string& why);
     bool ad(const std::vector<std::string>& args, std::string& why);

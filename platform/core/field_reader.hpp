@@ -102,6 +102,10 @@ public:
         bind(key);
         return fields_.number(key, fallback);
     }
+    bool boolean(const char* key, bool fallback) {
+        bind(key);
+        return fields_.boolean(key, fallback);
+    }
     Color color(const char* key, Color fallback) {
         bind(key);
         return fields_.color(key, fallback);

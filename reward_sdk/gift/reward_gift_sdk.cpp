@@ -1,5 +1,9 @@
 #include "reward_sdk/gift/reward_gift_sdk.hpp"
 
+#include "reward_sdk/gift/gift_card_dialog.hpp"
+#include "reward_sdk/gift/gift_card_ui.hpp"
+#include "reward_sdk/gift/gift_money_ui.hpp"
+
 #include <chrono>
 #include <filesystem>
 #include <mutex>
@@ -450,7 +454,7 @@ void RewardGiftSDK::SendWithDrawRequest(std::function<void()> callback) {
             return;
         }
         LogSdk::LogError("提现失败");
-        if (auto& tip = Hooks().showDialogTip) tip("Please try again.", 2.0f);
+        GiftCardDialog::ShowTips("Please try again.", 2.0f);
         isWithDrawing = false;
     });
 }
@@ -529,19 +533,19 @@ void RewardGiftSDK::FBLoginBindAction(std::function<void()> action) { FBLoginEve
 
 void RewardGiftSDK::FBLoginSuccess(std::string_view userId) {
     DataManager::FBUserId(userId);
-    if (auto& tip = Hooks().showDialogTip) tip("FaceBook Login Success", 2.0f);
+    GiftCardDialog::ShowTips("FaceBook Login Success", 2.0f);
     if (RankingListUI::instance) RankingListUI::instance->RefreshFBLoginState();
-    if (auto& refresh = Hooks().refreshLoginState) refresh();
+    if (GiftCardUI::instance) GiftCardUI::instance->RefreshFBLoginState();
 }
 
 void RewardGiftSDK::ShowMoneyUI(bool show) {
     moneyUIVisible_ = show;
-    if (auto& badge = Hooks().showMoneyUI) badge(show);
+    if (GiftMoneyUI::instance) GiftMoneyUI::instance->ShowMoneyUI(show);
 }
 
 void RewardGiftSDK::DragMoneyUI(bool drag) {
     moneyUIDraggable_ = drag;
-    if (auto& badge = Hooks().dragMoneyUI) badge(drag);
+    if (GiftMoneyUI::instance) GiftMoneyUI::instance->DragMoneyUI(drag);
 }
 
 // --- the card decision -----------------------------------------------------------------------------

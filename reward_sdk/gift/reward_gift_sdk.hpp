@@ -60,13 +60,8 @@ struct RewardSdkHooks {
     // The install-referrer query; the action receives the referrer (empty for an organic
     // install). Unbound: the Android bridge stand-in.
     std::function<void(std::function<void(std::string)>)> installReferrer;
-    // A tip in the open card dialog; does nothing when no dialog is open. Unbound: logged only.
-    std::function<void(const std::string& tip, float seconds)> showDialogTip;
-    // The ranking screen and the card panel look at the login state again.
-    std::function<void()> refreshLoginState;
-    // The balance badge, when one exists.
-    std::function<void(bool)> showMoneyUI;
-    std::function<void(bool)> dragMoneyUI;
+    // The game's play-duration counter, reported with the first reward cards of a day. Unbound: 0.
+    std::function<int()> playDuration;
 };
 
 class RewardGiftSDK : public platform::Component {

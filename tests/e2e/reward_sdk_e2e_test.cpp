@@ -128,7 +128,6 @@ protected:
         RewardGiftSDK::Hooks().eventLog = [this](const std::string& event, const std::string& key, const std::string& value) {
             analytics.push_back(event + ":" + key + "=" + value);
         };
-        RewardGiftSDK::Hooks().showDialogTip = [this](const std::string& tip, float) { tips.push_back(tip); };
     }
 
     void TearDown() override {
@@ -252,7 +251,6 @@ protected:
     int initCalls = 0;
     std::vector<bool> statusEvents;
     std::vector<std::string> analytics;
-    std::vector<std::string> tips;
     OnUIEventHandler listener{this, "status", [this](MUIEvent& e) {
                                   statusEvents.push_back(e.m_eventParams && e.m_eventParams->bool_param1);
                               }};
@@ -541,7 +539,7 @@ TEST_P(Withdrawal, IsExclusiveAndOncePerRun) {
     ASSERT_TRUE(settle());
     EXPECT_TRUE(logged("提现申请：code=403"));
     EXPECT_TRUE(logged("提现失败"));
-    EXPECT_EQ(tips, std::vector<std::string>{"Please try again."});
+    EXPECT_EQ(loggedCount("tip without an open dialog: Please try again."), 1);
     EXPECT_FALSE(sdk->isWithDrawing);
     EXPECT_EQ(succeeded, 0);
 

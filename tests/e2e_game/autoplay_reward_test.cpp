@@ -1,13 +1,11 @@
 // A hundred levels played by the bot against the reward server in this process: the bot watches
 // the videos a player would, and the play time between the pauses of the application (every ad
-// covers the game, quitting ends the run) reaches the server at the next start's user sync.
+// covers the game, quitting ends the run) reaches the server at the next start's user sync, and
+// so does the balance of the reward cards it collected along the way.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <fstream>
+#include <cstdint>
 #include <sstream>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -16,65 +14,24 @@
 #include "reward_sdk/gift/reward_gift_sdk.hpp"
 #include "server/reward_server.hpp"
 #include "server/reward_store.hpp"
-#include "tests/e2e_game/game_fixture.hpp"
+#include "tests/e2e_game/reward_fixture.hpp"
 
 namespace {
 
 using nlohmann::json;
-
-const std::string kRelease(32, '7');
-const std::string kIv(32, 'b');
-constexpr const char* kPackage = "com.tarnvale.orchardrun.e2e";
-
-// The committed settings with the reward server of this test in place of the local one.
-struct TestSettings {
-    std::filesystem::path file;
-    TestSettings(const std::filesystem::path& dir, const std::string& baseUrl) {
-        std::ifstream in(std::string(ORCHARD_SOURCE_DIR) + "/config/settings.json");
-        json s = json::parse(in);
-        s["reward_domestic_base_url"] = baseUrl;
-        s["reward_foreign_base_url"] = baseUrl;
-        s["reward_ca_file"] = "";
-        s["reward_release_key"] = kRelease;
-        s["reward_package_iv"] = kIv;
-        s["package_id"] = kPackage;
-        std::filesystem::create_directories(dir);
-        file = dir / "settings.json";
-        std::ofstream(file) << s.dump(2);
-        ::setenv("ORCHARD_SETTINGS", file.c_str(), 1);
-    }
-    ~TestSettings() { ::unsetenv("ORCHARD_SETTINGS"); }
-};
-
-// Frames until `done`, bounded by wall time: the server answers over loopback.
-bool runUntil(e2e::Game& g, const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(20)) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        g.engine().step(scenario::kFrameSeconds);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using e2e::runUntil;
 
 TEST(AutoplayReward, AHundredLevelsWatchVideosAndTheirPlayTimeReachesTheServer) {
     e2e::DataDir dir("autoplay-reward");
-    reward_server::ServerOptions o;
-    o.port = 0;
-    o.dataDir = (dir.path / "server").string();
-    o.tls = false;
-    o.packageId = kPackage;
-    o.releaseKey = kRelease;
-    o.packageIvHex = kIv;
-    o.threads = 2;
-    o.configCheckEvery = std::chrono::milliseconds(0);
-    reward_server::RewardServer server(o);
+    reward_server::RewardServer server(e2e::rewardServerOptions(dir.path / "server"));
     ASSERT_TRUE(server.start());
-    TestSettings settings(dir.path / "config", server.baseUrl());
+    e2e::TestSettings settings(dir.path / "config", server.baseUrl());
     const auto game = dir.path / "phone";
 
     std::string device;
     int videos = 0;
+    int cards = 0;
+    int balance = 0;
     {
         e2e::Game g(game);
         ASSERT_TRUE(g.app);
@@ -92,15 +49,22 @@ TEST(AutoplayReward, AHundredLevelsWatchVideosAndTheirPlayTimeReachesTheServer) 
             const json l = json::parse(line);
             ASSERT_TRUE(l.contains("videos")) << line;
             ASSERT_TRUE(l.contains("interstitials")) << line;
+            ASSERT_TRUE(l.contains("cards")) << line;
             videos += l["videos"].get<int>();
+            cards += l["cards"].get<int>();
         }
+        EXPECT_EQ(std::uint64_t(cards), r.cards);
         device = DataManager::UID();
+        balance = DataManager::GoldCoin();
         const auto today = DataManager::GetDailyDataByDateNow();
         EXPECT_GT(today.video_count, 0) << "every paid video counts in the day";
         EXPECT_GT(today.duration, 0) << "every ad pauses the game, and each pause credits the time played";
         EXPECT_EQ(g.engine().system<platform::AdNetwork>().counts().rewards, videos);
     }
     EXPECT_GT(videos, 50) << "the bot watches the multiplier whenever there are coins";
+    // The first occasions of a day always offer a card; the bot collects each.
+    EXPECT_GE(cards, 3);
+    EXPECT_GT(balance, 0);
     ASSERT_FALSE(device.empty());
 
     // The next start syncs what the last run played.
@@ -115,6 +79,7 @@ TEST(AutoplayReward, AHundredLevelsWatchVideosAndTheirPlayTimeReachesTheServer) 
         if (u.deviceId != device) continue;
         EXPECT_GT(u.duration, 0) << "a synced duration above 0";
         EXPECT_GT(u.video_count, 0);
+        EXPECT_EQ(u.money, balance) << "the collected cards' balance reaches the server";
     }
     g.app.reset();
     server.stop();

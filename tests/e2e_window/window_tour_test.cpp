@@ -21,6 +21,7 @@
 #include "screens/m_guide_ui.hpp"
 #include "screens/m_ui.hpp"
 #include "tests/e2e_game/game_fixture.hpp"
+#include "tests/e2e_game/reward_fixture.hpp"
 
 namespace fs = std::filesystem;
 
@@ -269,3 +270,106 @@ TEST(WindowTour, ThePrizeDrawTheFreeSkinOfferAndTheGoldDurianGame) {
     // Opening two boxes changes the row of boxes (the middle third of the panel), not just a corner.
     EXPECT_GT(shots[0].meanDifference(shots[1], 60, 380, 480, 680), 8.0) << "no box looks open";
 }
+
+// The cash layer's screens in each country, against a reward server of the test's own: a card to
+// collect, the limit card, the cash-out card below the cash-out amount (with its tip) and at it,
+// the ranking list after the social login (with the player's picture), the form with a tip, the
+// confirmation, the submitted and the warning screen. Every picture shows something and no two
+// look alike.
+struct CashTour {
+    const char* country;
+    int below; // a balance below the cash-out amount
+    int top;   // the highest balance a card can leave
+};
+
+class WindowCashTour : public ::testing::TestWithParam<CashTour> {};
+
+TEST_P(WindowCashTour, TheGiftCardDialogsScreens) {
+    ASSERT_EQ(std::system("command -v xvfb-run > /dev/null"), 0) << "xvfb-run is missing (scripts/setup installs it)";
+    const CashTour& c = GetParam();
+    const fs::path out = ORCHARD_SCREENSHOT_DIR;
+    fs::create_directories(out);
+    const std::string suffix = std::string("_") + c.country;
+    const char* names[] = {"card_collect", "card_limit", "cashout_below", "cashout_top", "ranking",
+                           "form_tip",     "confirmation", "submitted",   "warning"};
+    for (const char* n : names) fs::remove(out / (std::string(n) + suffix + ".png"));
+    auto shot = [&](const char* n) { return "screenshot " + (out / (std::string(n) + suffix + ".png")).string() + "\n"; };
+
+    e2e::DataDir data(std::string("window-cash-") + c.country);
+    auto options = e2e::rewardServerOptions(data.path / "server");
+    options.sampleRankingRows = true;
+    reward_server::RewardServer server(options);
+    ASSERT_TRUE(server.start());
+    e2e::TestSettings settings(data.path / "config", server.baseUrl(),
+                               {{"reward_country", c.country},
+                                {"reward_domestic_base_url", server.baseUrl() + "/china"},
+                                {"reward_foreign_base_url", server.baseUrl() + "/foreign"},
+                                {"social_login_answer", "ask"}});
+
+    const std::string text = "wait 4\n"
+                             "cash card 0\n"
+                             "wait 0.8\n" + shot("card_collect") +
+                             "press GiftCardUI.BtnBack\n"
+                             "wait 0.6\n"
+                             "cash shown 1000\n"
+                             "cash card 0\n"
+                             "wait 0.8\n" + shot("card_limit") +
+                             "press GiftCardUI.BtnBack\n"
+                             "wait 0.6\n"
+                             "cash balance " + std::to_string(c.below) + "\n"
+                             "press GiftMoneyUI.BtnMoney\n"
+                             "wait 0.8\n"
+                             "press GiftCardUI.GetBonusBtn\n"
+                             "wait 0.3\n" + shot("cashout_below") +
+                             "press GiftCardUI.BtnBack\n"
+                             "wait 0.6\n"
+                             "cash balance " + std::to_string(c.top) + "\n"
+                             "press GiftMoneyUI.BtnMoney\n"
+                             "wait 0.8\n" + shot("cashout_top") +
+                             "press GiftCardUI.BtnOpenRankingList\n"
+                             "wait 0.5\n"
+                             "press RankingListUI.btn_login\n"
+                             "wait 0.6\n"
+                             "login accept\n"
+                             "wait 2\n" + shot("ranking") +
+                             "press RankingListUI.btn_close\n"
+                             "wait 0.3\n"
+                             "press GiftCardUI.BtnBack\n"
+                             "wait 0.6\n"
+                             "cash open form\n"
+                             "wait 0.8\n"
+                             "type SubmitUI.txtEmail ana.orchard@example\n"
+                             "press SubmitUI.btnSubmit\n"
+                             "wait 0.3\n" + shot("form_tip") +
+                             "type SubmitUI.txtEmail .com\n"
+                             "type SubmitUI.txtPaypal ana-orchard 果园\n"
+                             "press SubmitUI.btnSubmit\n"
+                             "wait 0.6\n" + shot("confirmation") +
+                             "cash open submitted\n"
+                             "wait 0.8\n" + shot("submitted") +
+                             "cash open warning\n"
+                             "wait 0.8\n" + shot("warning") +
+                             "press WarningUI.BtnBack\n"
+                             "wait 0.6\n";
+    const fs::path script = out / ("cash_tour" + suffix + ".txt");
+    std::ofstream(script) << text;
+    const fs::path log = out / ("cash_tour" + suffix + ".log");
+    ASSERT_EQ(runGame(script, data.path / "phone", log), 0) << slurp(log);
+    server.stop();
+
+    std::vector<Picture> shots;
+    for (const char* n : names) {
+        shots.push_back(Picture::load(out / (std::string(n) + suffix + ".png")));
+        const Picture& p = shots.back();
+        ASSERT_FALSE(p.px.empty()) << n << suffix << ".png was not written";
+        EXPECT_GT(p.brightness(0, 0, p.width, p.height).second, 12.0) << n << suffix << ".png looks blank";
+    }
+    for (std::size_t a = 0; a < shots.size(); ++a)
+        for (std::size_t b = a + 1; b < shots.size(); ++b)
+            EXPECT_GT(shots[a].meanDifference(shots[b], 0, 0, 540, 960), 1.0)
+                << names[a] << " and " << names[b] << " look the same in " << c.country;
+}
+
+INSTANTIATE_TEST_SUITE_P(BothCountries, WindowCashTour,
+                         ::testing::Values(CashTour{"Foreign", 5000, 10000}, CashTour{"China", 1500, 2999}),
+                         [](const auto& info) { return std::string(info.param.country); });

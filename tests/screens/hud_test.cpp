@@ -7,7 +7,7 @@
 #include "screens/m_money_pieces_ui.hpp"
 #include "screens/m_play_ui.hpp"
 #include "screens/m_tips_ui.hpp"
-#include "screens/tips_ui.hpp"
+#include "reward_sdk/gift/tips_ui.hpp"
 
 namespace screens_test {
 namespace {

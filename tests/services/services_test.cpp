@@ -513,13 +513,14 @@ TEST_F(StartUp, PauseAndResumeReachTheAdNetworkAndTheSocialLogin) {
 
 // --- card dialog and money view -------------------------------------------------------------------
 
-TEST_F(Services, TheCardDialogSaysNoCardWasShown) {
+TEST_F(Services, WithoutTheRewardSdkNoCardOpensAndNothingIsCollected) {
     using Tarnvale::Sdk::Gift::GiftCardDialog;
     GiftCardDialog::resetRecord();
-    std::vector<bool> heard;
-    GiftCardDialog::ShowCardDialog([&](bool shown) { heard.push_back(shown); }, 1);
+    int collected = 0;
+    GiftCardDialog::ShowCardDialog([&] { ++collected; }, 1);
     GiftCardDialog::ShowCardDialog({}, 0);
-    EXPECT_EQ(heard, std::vector<bool>{false});
+    EXPECT_EQ(collected, 0);
+    EXPECT_EQ(GiftCardDialog::ins, nullptr);
     EXPECT_EQ(GiftCardDialog::requests(), 2);
     EXPECT_EQ(GiftCardDialog::lastViceModelId(), 0);
     const int before = services::showMoneyUICalls();

@@ -34,6 +34,8 @@ std::vector<ShopRow> readShopTable(const std::string& jsonText, std::string& err
 std::vector<std::string> readManifest(const std::string& jsonText, std::string& error);
 
 std::vector<Picture> uiPictures(const Font& font);
+// The reward SDK's dialog pictures (gift_sprites.cpp); part of uiPictures().
+std::vector<Picture> giftPictures(const Font& font);
 std::vector<Picture> shopPictures(const std::vector<ShopRow>& rows);
 // The ranking list's podium, rows, picture frame and login button (ranking_sprites.cpp).
 std::vector<Picture> rankingPictures(const Font& font);

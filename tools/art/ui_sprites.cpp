@@ -1080,6 +1080,7 @@ std::vector<Picture> uiPictures(const Font& font) {
     add("shop_select", kCellW, kCellH, kCellBorder, drawShopSelect);
     add("arrow", 128, 128, none, drawArrow);
     add("tasks", 128, 128, none, drawTasks);
+    for (auto& gift : giftPictures(font)) p.push_back(std::move(gift));
     return p;
 }
 

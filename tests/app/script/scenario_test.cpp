@@ -11,6 +11,7 @@
 #include "app/script/scenario_runner.hpp"
 #include "platform/outside/ad_network.hpp"
 #include "platform/outside/social_login.hpp"
+#include "reward_sdk/gift/data_manager.hpp"
 #include "tests/e2e_game/game_fixture.hpp"
 
 namespace {
@@ -95,6 +96,19 @@ TEST_F(ScenarioTest, BadLinesStopWithTheirLineNumber) {
         {"login cancel", "no login is waiting"},
         {"login maybe", "usage: login"},
         {"pause maybe", "on or off"},
+        {"type", "usage: type Class.field TEXT"},
+        {"type SubmitUI.txtEmail", "usage: type Class.field TEXT"},
+        {"type M_Nowhere.txt hello", "nothing to type into called 'M_Nowhere.txt'"},
+        {"type SubmitUI.txtEmail hello", "not in the scene"}, // the form lives in the dialog
+        {"type M_EndUI.btn_No hello", "not a text field"},
+        {"type SubmitUI.txtEmail \xff\xfe", "not UTF-8"},
+        {"type SubmitUI.txtEmail \xed\xa0\x80", "not UTF-8"}, // a surrogate half
+        {"cash", "usage: cash balance"},
+        {"cash balance", "whole number from 0 to 10000"},
+        {"cash balance 10001", "not '10001'"},
+        {"cash shown -1", "whole number from 0"},
+        {"cash card 3", "from 0 to 2"},
+        {"cash open nowhere", "cash open takes card, form"},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -167,8 +181,10 @@ TEST_F(ScenarioTest, DumpIsOneLineWithEveryPart) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
     const json d = lastDump();
     for (const char* key :
-         {"time", "state", "manager", "save", "player", "roadLength", "obstacles", "screens", "shop", "tasks"})
+         {"time", "state", "manager", "save", "player", "roadLength", "obstacles", "screens", "shop", "tasks", "dialog",
+          "badge"})
         EXPECT_TRUE(d.contains(key)) << key;
+    EXPECT_EQ(d["dialog"], json({{"open", false}}));
     EXPECT_EQ(d["state"], "IDLE");
     for (const char* counter :
          {"speed", "potion", "levelCoin", "levelCutCount", "levelCutCountRampage", "levelMoney",
@@ -191,6 +207,45 @@ TEST_F(ScenarioTest, DumpIsOneLineWithEveryPart) {
     EXPECT_FALSE(d["shop"]["shown"].get<bool>());
     for (const char* key : {"shown", "index", "count", "claimable", "task", "target", "title"})
         EXPECT_TRUE(d["tasks"].contains(key)) << key;
+}
+
+// The rest of the line goes into the field as typed, blanks, "#" and Chinese included; a second
+// line types on at the caret. The field's text is what the form reads.
+TEST_F(ScenarioTest, TypeFillsTheFormsFieldsWithTheRestOfTheLine) {
+    std::string error;
+    ASSERT_TRUE(run("wait 3.5\ncash open form\nwait 0.6\n"
+                    "type SubmitUI.txtEmail ana#1@example.com\n"
+                    "type SubmitUI.txtPaypal  pay pal 果园\r\n"
+                    "type SubmitUI.txtPaypal !\n"
+                    "dump\n",
+                    error))
+        << error;
+    const json form = lastDump()["dialog"]["form"];
+    EXPECT_EQ(lastDump()["dialog"]["screen"], "form");
+    EXPECT_EQ(form["email"], "ana#1@example.com");
+    EXPECT_EQ(form["paypal"], "pay pal 果园!");
+}
+
+// The cash commands reach the reward SDK's store: the balance shows on the badge at once, the
+// day's card count decides the limit card.
+TEST_F(ScenarioTest, CashSetsTheBalanceAndOpensTheDialogsScreens) {
+    std::string error;
+    ASSERT_TRUE(run("wait 3.5\ncash balance 4321\ncash shown 7\ndump\n", error)) << error;
+    EXPECT_EQ(Tarnvale::Sdk::Gift::DataManager::GoldCoin(), 4321);
+    EXPECT_EQ(Tarnvale::Sdk::Gift::DataManager::ShowTimesOfDay(), 7);
+    EXPECT_EQ(lastDump()["badge"]["balance"], "$43.21");
+    const struct {
+        const char* screen;
+        const char* shows;
+    } screens[] = {{"card", "card"},           {"form", "form"},       {"confirmation", "confirmation"},
+                   {"submitted", "submitted"}, {"warning", "warning"}, {"ranking", "ranking"}};
+    for (const auto& c : screens) {
+        ASSERT_TRUE(run(std::string("cash open ") + c.screen + "\nwait 0.6\ndump\n", error)) << error;
+        EXPECT_EQ(lastDump()["dialog"]["screen"], c.shows) << c.screen;
+    }
+    // Looking changes none of the flags the badge routes by.
+    EXPECT_FALSE(Tarnvale::Sdk::Gift::DataManager::HasSubmit());
+    EXPECT_FALSE(Tarnvale::Sdk::Gift::DataManager::ShowWarningUI());
 }
 
 TEST_F(ScenarioTest, DragMovesThePlayerSidewaysLikeAFinger) {

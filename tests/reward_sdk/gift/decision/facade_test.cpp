@@ -1,6 +1,7 @@
 // The facade's behaviour that needs no server: lifetime, configuration answers handed in as text,
 // the body cipher, the configuration check, the hooks. The server chain is covered end to end in
 // tests/e2e.
+#include "reward_sdk/gift/gift_money_ui.hpp"
 #include "reward_sdk/gift/reward_gift_sdk.hpp"
 
 #include <gtest/gtest.h>
@@ -240,16 +241,9 @@ TEST_F(FacadeTest, FailedFetchIsTriedAgainByTheDecision) {
     EXPECT_EQ(DataManager::CardProbabilityTimesOfTotal(), 0);
 }
 
-TEST_F(FacadeTest, LoginAndBadgeHooks) {
-    std::vector<std::string> tips;
-    int refreshed = 0;
-    std::vector<bool> badge;
-    RewardGiftSDK::Hooks().showDialogTip = [&](const std::string& tip, float seconds) {
-        tips.push_back(tip);
-        EXPECT_EQ(seconds, 2.0f);
-    };
-    RewardGiftSDK::Hooks().refreshLoginState = [&] { ++refreshed; };
-    RewardGiftSDK::Hooks().showMoneyUI = [&](bool show) { badge.push_back(show); };
+TEST_F(FacadeTest, LoginReachesTheDialogAndTheBadgeFollowsTheFacade) {
+    Tarnvale::Sdk::Base::LogSdk::IsLogOn(true);
+    auto* badge = engine.createObject("GiftMoneyUI")->addComponent<GiftMoneyUI>();
 
     int ran = 0;
     sdk->FBLoginBindAction([&] { ++ran; });
@@ -259,16 +253,20 @@ TEST_F(FacadeTest, LoginAndBadgeHooks) {
     sdk->FBLoginSuccess("10229");
     EXPECT_EQ(DataManager::FBUserId(), "10229");
     EXPECT_TRUE(DataManager::FBIsLogin());
-    EXPECT_EQ(tips, std::vector<std::string>{"FaceBook Login Success"});
-    EXPECT_EQ(refreshed, 1);
+    EXPECT_TRUE(logged("tip without an open dialog: FaceBook Login Success"));
 
     sdk->ShowMoneyUI(true);
+    EXPECT_FLOAT_EQ(badge->object().localScale().x, 1.f);
     sdk->ShowMoneyUI(false);
     EXPECT_FALSE(sdk->MoneyUIVisible());
-    EXPECT_EQ(badge, (std::vector<bool>{true, false}));
+    EXPECT_FLOAT_EQ(badge->object().localScale().x, 0.f);
+    EXPECT_FALSE(badge->object().activeSelf()) << "scaling leaves the badge's activation alone";
     sdk->DragMoneyUI(false);
     EXPECT_FALSE(sdk->MoneyUIDraggable());
+    ASSERT_NE(badge->getComponent<DragUI>(), nullptr);
+    EXPECT_FALSE(badge->getComponent<DragUI>()->enabled());
     EXPECT_FLOAT_EQ(RewardGiftSDK::ConvertDollar(1234), 12.34f);
+    Tarnvale::Sdk::Base::LogSdk::IsLogOn(false);
 }
 
 TEST_F(FacadeTest, ViceCreditRaisesTheStatus) {
