@@ -573,12 +573,14 @@ def ui_root():
         {"type": "M_UI", **fields}], "children": children}
 
 
-def gift_outputs():
-    # The reward SDK's dialog templates live with the SDK; this script writes them with the rest.
+def sdk_layouts():
+    # The reward SDK's templates (the card dialog, the ranking list) live beside the SDK's code;
+    # this script writes them with the rest, from the same building blocks.
     sys.path.insert(0, str(ROOT / "reward_sdk" / "gift"))
     sys.dont_write_bytecode = True
     import dialog_layout
-    return dialog_layout
+    import ranking_layout
+    return dialog_layout, ranking_layout
 
 
 def outputs():
@@ -588,7 +590,7 @@ def outputs():
         "ReviveUI": revive_ui(), "TaskUI": task_ui(), "ShopUI": shop_ui(), "ShopPage": shop_page(), "SkipUI": skip_ui(),
         "PrizeDrawUI": prize_draw_ui(), "FreeSkinUI": free_skin_ui(), "GoldDurianGameUI": gold_durian_game_ui(),
         "AppraiseUI": appraise_ui(), "RewardTipsUI": reward_tips_ui(), "TipsUI": tips_ui(),
-        "LoadingUI": loading_ui(), "GiftMoneyUI": gift_outputs().gift_money_ui(sys.modules[__name__]),
+        "LoadingUI": loading_ui(), "GiftMoneyUI": sdk_layouts()[0].gift_money_ui(sys.modules[__name__]),
         "GoldDurian/CoinTips": gold_durian_coin_tips(), "GoldDurian/Fx": gold_durian_fx(),
         **{f"GoldDurian/Slash{i}": gold_durian_slash(i) for i in range(3)},
     }
@@ -604,11 +606,9 @@ def render(doc) -> str:
 
 def files() -> dict[Path, str]:
     out = {OUT / f"{name}.json": render(doc) for name, doc in outputs().items()}
-    sys.path.insert(0, str(ROOT / "reward_sdk" / "gift"))
-    import ranking_layout  # the ranking list's templates, beside its code
-    out.update({ROOT / "assets" / f"{name}.json": render(doc) for name, doc in ranking_layout.outputs(sys.modules[__name__]).items()})
-    for path, doc in gift_outputs().outputs(sys.modules[__name__]).items():
-        out[ROOT / "assets" / f"{path}.json"] = render(doc)
+    for layout in sdk_layouts():
+        for path, doc in layout.outputs(sys.modules[__name__]).items():
+            out[ROOT / "assets" / f"{path}.json"] = render(doc)
     manifest = {"about": "Sprites the UI layout names (Sprites/UI/<name>.png), drawn at build time by "
                          "tools/art into the generated resource root.", "sprites": sorted(used_sprites)}
     out[SPRITES / "manifest.json"] = render(manifest)

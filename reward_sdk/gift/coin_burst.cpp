@@ -35,7 +35,7 @@ void CoinBurst::Play(int count) {
         ++flying_;
         platform::Weak<CoinBurst> self(this);
         platform::Weak<platform::Object> coinRef(coin);
-        platform::tw::anchorPos(*rt, out, burstSeconds).ease(platform::Ease::OutQuad).onComplete([=] {
+        platform::tw::anchorPos(*rt, out, burstSeconds).ease(platform::Ease::OutQuad).onComplete([self, coinRef, goal, i, flySeconds = flySeconds] {
             platform::Object* c = coinRef.get();
             if (!c) return;
             auto* r = c->getComponent<platform::RectTransform>();

@@ -55,7 +55,9 @@ TEST_P(ForeignCashOut, TheButtonFollowsTheBalanceAndTheLogin) {
     frames(1);
     EXPECT_EQ(logins, c.startsLogin ? 1 : 0);
     EXPECT_EQ(shown(card().Tip), *c.tip != '\0');
-    if (*c.tip) EXPECT_EQ(text(card().Tiptext), c.tip);
+    if (*c.tip) {
+        EXPECT_EQ(text(card().Tiptext), c.tip);
+    }
     EXPECT_EQ(dialog()->CurrentScreen(), c.opensForm ? Screen::Submit : Screen::Card);
     if (*c.tip) {
         step(GiftCardUI::kTipSeconds + 0.1f);
