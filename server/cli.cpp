@@ -60,10 +60,13 @@ Serves the reward SDK's calls (/time, /v2/user, /v2/config, /v2/cash, /v2/winnin
                        <repo>/.local/tls, or in $ORCHARD_CERT_DIR; scripts/setup makes them).
   --plain              serve plain HTTP instead (development and load tests).
   --settings FILE      settings file with package_id, reward_release_key, reward_package_iv,
-                       reward_country and reward_server_sample_ranking (default
-                       <repo>/config/settings.json; ORCHARD_<KEY> environment variables override
-                       it). reward_server_sample_ranking true fills a short ranking list with
-                       made-up winners: for development only, off unless set.
+                       reward_country, reward_server_sample_ranking and
+                       reward_server_dev_pictures (default <repo>/config/settings.json;
+                       ORCHARD_<KEY> environment variables override it).
+                       reward_server_sample_ranking true fills a short ranking list with
+                       made-up winners; reward_server_dev_pictures true answers
+                       /dev/social/<id>/picture with a made-up profile picture for the game's
+                       social login stand-in. Both for development only, off unless set.
   --country C          country answered on unprefixed paths (default: the reward_country setting).
   --threads N          threads for the calls that use the database (default 16).
   --io-threads N       threads reading and writing connections (default: up to 4).
@@ -479,6 +482,7 @@ int runCli(const std::vector<std::string>& args, std::istream& in, std::ostream&
     options.releaseKey = settings.text("reward_release_key");
     options.packageIvHex = settings.text("reward_package_iv");
     options.sampleRankingRows = settings.flag("reward_server_sample_ranking", false);
+    options.devPictures = settings.flag("reward_server_dev_pictures", false);
     if (auto problem = checkDatabase(options.database, "."); !options.database.empty() && !problem.empty()) {
         err << "reward-server: " << logSafe(problem) << "\n";
         return 1;

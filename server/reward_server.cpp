@@ -12,6 +12,7 @@
 #include "platform/core/text_format.hpp"
 #include "platform/crypto/crypto.hpp"
 #include "platform/crypto/package_cipher.hpp"
+#include "server/dev_pictures.hpp"
 #include "server/http_server.hpp"
 #include "server/http_types.hpp"
 #include "server/log_text.hpp"
@@ -466,6 +467,16 @@ struct RewardServer::Impl {
         return code;
     }
 
+    void picture(const http::Request& req, http::Response& res, bool get) {
+        if (!get) return plain(res, 405, "method not allowed\n");
+        auto id = dev_pictures::userIdOfPath(req.path);
+        if (!id) return plain(res, 400, "a user id is letters and digits, 64 at most\n");
+        auto png = dev_pictures::picturePng(*id);
+        if (!png) return plain(res, kHttpServerError, "try again later\n");
+        res.set(200, std::move(*png), "image/png");
+        res.headers.add("Cache-Control", "max-age=86400");
+    }
+
     // ---- routing ----
 
     // The calls that read or write the database run on the transport's workers; the rest are
@@ -488,6 +499,7 @@ struct RewardServer::Impl {
         }
         const bool get = req.method == "GET" || req.method == "HEAD";
         const bool post = req.method == "POST";
+        if (owner.options_.devPictures && req.path.starts_with(dev_pictures::kPrefix)) return picture(req, res, get);
         if (path == "/time" && get) return time(res);
         if (path == "/v2/config" && get) return config(req, res, country);
         if (path == "/v2/winning" && get) return winning(req, res, country);

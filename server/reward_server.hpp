@@ -7,6 +7,7 @@
 //   GET  /v2/config    sealed GiftCard of the country
 //   POST /v2/cash      sealed DrawPostData in, sealed {"code"} out; one open request per device
 //   GET  /v2/winning   sealed RankingListData built from recent withdrawals
+//   GET  /dev/social/<id>/picture   a made-up profile picture, only when devPictures is on
 //
 // The same calls are also served under "/china" and "/foreign", so one server can stand behind
 // both the domestic and the foreign base address; without a prefix the default country answers.
@@ -71,6 +72,9 @@ struct ServerOptions {
     // Development only: made-up winners fill a short ranking list. A player cannot tell them from
     // real payouts, so a deployed server leaves this off.
     bool sampleRankingRows = false;
+    // Development only: made-up profile pictures under /dev/social/<id>/picture
+    // (server/dev_pictures.hpp), for the game's social login stand-in. Off: 404 like any unknown path.
+    bool devPictures = false;
 };
 
 class RewardServer {

@@ -9,6 +9,7 @@ picture beside the login button. The screen's code places the rows under the con
 
 GOLD = "#FFE266"
 CREAM = "#FFF7E6"
+MUTED = "#7A6650"  # column heads, dates and times: quieter than names, still easy to read
 
 # Podium places, left to right on screen: the place's name, its x, the pedestal's height and tint.
 PODIUM = [("2", -290, 170, "#C9D3E0"), ("1", 0, 230, "#FFD45A"), ("3", 290, 130, "#E7A873")]
@@ -49,16 +50,22 @@ def ranking_list_ui(ui):
             ui.node("topThree", [ui.rect((0, 440), (920, 440))],
                     [podium_place(ui, *place) for place in PODIUM]),
             ui.node("Heads", [ui.rect((0, 175), (900, 60))],
-                    [ui.label(f"Head{i}", title, 34, (x, 0), (w, 60), ui.GREY, bold=True)
+                    [ui.label(f"Head{i}", title, 34, (x, 0), (w, 60), MUTED, bold=True)
                      for i, (title, x, w) in enumerate(columns)]),
-            ui.node("List", [ui.rect((0, -245), VIEW_SIZE)], [
-                ui.node("Viewport", [ui.stretch()], [
+            # The rows scroll inside the view, which cuts them off at its edges; its clear image
+            # takes the finger anywhere in the view, between rows too.
+            ui.node("List", [ui.rect((0, -245), VIEW_SIZE),
+                             {"type": "ScrollRect", "content": "Viewport/Content", "viewport": "Viewport",
+                              "vertical": True, "horizontal": False}], [
+                ui.node("Viewport", [ui.stretch(), ui.image([1, 1, 1, 0], raycast=True), {"type": "RectMask2D"}], [
                     ui.node("Content", [ui.rect((0, 0), (VIEW_SIZE[0], 0), (0.5, 1), pivot=(0.5, 1))]),
                 ]),
             ]),
             ui.node("Login", [ui.rect((0, -725), (900, 170))], [
-                ui.pic("Head", (-300, 0), (150, 150), ui.WHITE, "ranking_avatar_ring", children=[
-                    ui.pic("head", (0, 0), (124, 124), ui.WHITE, "ranking_avatar"),
+                # The ring goes over the picture: a square photo shows with its corners hidden.
+                ui.node("Head", [ui.rect((-300, 0), (150, 150))], [
+                    ui.pic("head", (0, 0), (96, 96), ui.WHITE, "ranking_avatar"),
+                    ui.pic("Ring", (0, 0), (150, 150), ui.WHITE, "ranking_avatar_ring"),
                 ]),
                 ui.button("btn_login", (90, 0), (500, 140), "FB Login", ui.WHITE, "button_facebook", font=52,
                           group=False),
@@ -76,8 +83,8 @@ def ranking_list_item(ui):
          "price": "price"}], [
         ui.label("ranking", "", 40, (-395, 0), (90, h - 10), ui.INK, bold=True),
         plain_text(ui.label("name", "", 40, (-170, 0), (340, h - 10), ui.INK, align="MiddleLeft")),
-        plain_text(ui.label("date", "", 36, (75, 0), (130, h - 10), ui.GREY)),
-        plain_text(ui.label("time", "", 36, (205, 0), (130, h - 10), ui.GREY)),
+        plain_text(ui.label("date", "", 36, (75, 0), (130, h - 10), MUTED)),
+        plain_text(ui.label("time", "", 36, (205, 0), (130, h - 10), MUTED)),
         plain_text(ui.label("price", "", 40, (355, 0), (170, h - 10), "#2E9E46", bold=True)),
     ])
 

@@ -18,6 +18,7 @@
 #include "platform/ui/controls.hpp"
 #include "platform/ui/graphics.hpp"
 #include "platform/ui/rect_transform.hpp"
+#include "platform/ui/scroll_rect.hpp"
 #include "reward_sdk/base/log_sdk.hpp"
 #include "reward_sdk/gift/data_manager.hpp"
 #include "reward_sdk/gift/head_picture.hpp"
@@ -125,6 +126,14 @@ void RankingListUI::OnOpened(int result) {
 
 void RankingListUI::ScrollToTop() {
     if (!pre_item_parent) return;
+    for (platform::Object* o = pre_item_parent->parent(); o; o = o->parent()) {
+        if (auto* view = o->getComponent<platform::ScrollRect>()) {
+            view->stopMovement();
+            view->verticalNormalizedPosition(1.f);
+            return;
+        }
+    }
+    // Not inside a scrolling view: the top of the content at the top of its parent.
     auto& content = platform::RectTransform::of(*pre_item_parent);
     content.anchoredPosition(platform::Vec2(content.anchoredPosition().x, 0.f));
 }
@@ -165,14 +174,11 @@ void RankingListUI::AddRow(const RankingListItemData& data) {
         return;
     }
     item->Init(data);
-    // Rows hang from the top of the content, one under the other; the content grows with them
-    // so the scrolling view knows how far it may go.
+    // Rows hang from the top of the content (the row template is anchored there), one under the
+    // other; the content grows with them so the scrolling view knows how far it may go.
     auto& rect = platform::RectTransform::of(*row);
     const float step = rect.sizeDelta().y + rowSpacing;
-    rect.anchorMin(platform::Vec2(0.5f, 1.f));
-    rect.anchorMax(platform::Vec2(0.5f, 1.f));
-    rect.pivot(platform::Vec2(0.5f, 1.f));
-    rect.anchoredPosition(platform::Vec2(0.f, -step * float(rows_.size())));
+    rect.anchoredPosition(platform::Vec2(rect.anchoredPosition().x, -step * float(rows_.size())));
     rows_.emplace_back(item);
     auto& content = platform::RectTransform::of(*pre_item_parent);
     content.sizeDelta(platform::Vec2(content.sizeDelta().x, step * float(rows_.size()) - rowSpacing));

@@ -1,5 +1,7 @@
 #include "server_fixture.hpp"
 
+#include <stb_image.h>
+
 #include <chrono>
 #include <atomic>
 #include <fstream>
@@ -606,3 +608,37 @@ TEST_P(EachStore, SampleRankingRowsFillAShortListWhenAskedFor) {
     Json china = open(get("/china/v2/winning"));
     EXPECT_EQ(china["winning"][0]["withdraw_sun_money"].get<std::string>().rfind("¥", 0), 0u);
 }
+
+// The development picture endpoint: a PNG of 200x200 per id, the same bytes for the same id,
+// different ones for different ids; ids that are not letters and digits are refused; a server
+// without the setting does not know the path.
+TEST_F(ServerFixture, DevelopmentPicturesPerUser) {
+    startServer(false, Country::Foreign, [](reward_server::ServerOptions& o) { o.devPictures = true; });
+    auto picture = [&](const std::string& id) { return client_->Get("/dev/social/" + id + "/picture?width=200&height=200"); };
+    auto first = picture("1029384756");
+    ASSERT_EQ(status(first), 200);
+    EXPECT_EQ(first->get_header_value("Content-Type"), "image/png");
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* px = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(first->body.data()), int(first->body.size()),
+                                        &w, &h, &channels, 4);
+    ASSERT_NE(px, nullptr);
+    stbi_image_free(px);
+    EXPECT_EQ(w, 200);
+    EXPECT_EQ(h, 200);
+    EXPECT_EQ(picture("1029384756")->body, first->body);
+    EXPECT_NE(picture("1029384757")->body, first->body);
+    EXPECT_EQ(status(picture("Alex42")), 200);
+
+    const std::string refused[] = {"..", "a.b", "%2E%2E", "a%2Fb", "id%20space", std::string(65, '7'), "%C3%BC"};
+    for (const std::string& id : refused) EXPECT_EQ(status(picture(id)), 400) << id;
+    EXPECT_EQ(status(client_->Get("/dev/social//picture")), 400);
+    EXPECT_EQ(status(client_->Get("/dev/social/123/picture/../../v2/winning")), 400);
+    EXPECT_EQ(status(client_->Post("/dev/social/123/picture", "", "text/plain")), 405);
+    EXPECT_EQ(status(picture(std::string(64, '7'))), 200);
+}
+
+TEST_F(ServerFixture, DevelopmentPicturesOffUnlessAskedFor) {
+    startServer();
+    EXPECT_EQ(status(client_->Get("/dev/social/1029384756/picture")), 404);
+}
+

@@ -70,7 +70,10 @@ TEST(RankingAnswer, EntriesThatCannotBeShownAreLeftOut) {
         {R"({"id":4,"name":"Ctl\u0000\u001b[31mRed\u202eX","month":12,"day":31,"hour":"23:59\n"})", ""},
     };
     std::string json = R"({"code":200,"winning":[)";
-    for (std::size_t i = 0; i < std::size(cases); ++i) json += (i ? "," : "") + std::string(cases[i].entry);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        if (i) json += ",";
+        json += cases[i].entry;
+    }
     json += "]}";
     auto list = ParseRankingListData(json);
     ASSERT_TRUE(list);
@@ -101,8 +104,12 @@ TEST(RankingAnswer, WholeAnswersThatAreNotAList) {
     EXPECT_TRUE(empty->winning.empty());
 
     std::string many = R"({"code":200,"winning":[)";
-    for (int i = 1; i <= 5000; ++i) many += (i > 1 ? "," : "") + std::string(R"({"id":)") + std::to_string(i) +
-                                            R"(,"name":"P","month":1,"day":1})";
+    for (int i = 1; i <= 5000; ++i) {
+        if (i > 1) many += ",";
+        many += R"({"id":)";
+        many += std::to_string(i);
+        many += R"(,"name":"P","month":1,"day":1})";
+    }
     auto capped = ParseRankingListData(many + "]}");
     ASSERT_TRUE(capped);
     EXPECT_EQ(capped->winning.size(), 100u);

@@ -54,15 +54,16 @@ TEST_F(RankingFilling, PodiumAndRowsFromTheStoredList) {
           entry(6, "十二个字的名字真的非常长")},
          {"A", "B", "C"}, {"Twelve cha...", "Eleven char", "十二个字的名字真的非..."}, {"12/11", "7/3", "7/3"}},
     };
-    open();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (int place = 1; place <= 3; ++place) podium(place)->text("old " + std::to_string(place));
         RankingListData data;
         data.winning = c.entries;
         sdk->rankingListData = data;
-        close();
-        frame();
+        if (screenObject->activeInHierarchy()) {
+            close();
+            frame();
+        }
+        for (int place = 1; place <= 3; ++place) podium(place)->text("old " + std::to_string(place));
         open();
         for (int i = 0; i < 3 + int(c.entries.size()); ++i) frame();
         for (int place = 1; place <= 3; ++place) EXPECT_EQ(podium(place)->text(), c.podium[place - 1]) << place;
