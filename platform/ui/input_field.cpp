@@ -335,9 +335,11 @@ void InputField::onPointerDown(PointerEventData& e) {
     Selectable::onPointerDown(e);
     if (!isInteractable()) return;
     activate();
-    const std::size_t at = offsetAt(e.position);
-    if (e.clickCount >= 2) selectWord(at);
-    else moveCaret(at, false);
+    moveCaret(offsetAt(e.position), false);
+}
+
+void InputField::onPointerClick(PointerEventData& e) {
+    if (focused_ && e.clickCount >= 2 && composition_.empty()) selectWord(offsetAt(e.position));
 }
 
 void InputField::onInitializePotentialDrag(PointerEventData& e) {

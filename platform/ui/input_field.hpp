@@ -23,6 +23,7 @@ namespace platform {
 
 class InputField : public Selectable,
                    public IKeyboardHandler,
+                   public IPointerClickHandler,
                    public IInitializePotentialDragHandler,
                    public IDragHandler {
 public:
@@ -89,6 +90,8 @@ public:
 
     // --- events ---
     void onPointerDown(PointerEventData& e) override;
+    // A second tap in quick succession selects the word (the count is known once it lands).
+    void onPointerClick(PointerEventData& e) override;
     void onInitializePotentialDrag(PointerEventData& e) override;
     void onDrag(PointerEventData& e) override;
     void onKeyboard(Input& input) override;

@@ -91,7 +91,8 @@ void ScrollRect::onBeginDrag(PointerEventData& e) {
     if (!isActiveAndEnabled()) return;
     dragging_ = true;
     dragStartOffset_ = offset();
-    dragStart_ = e.position;
+    // From the press, not from where the drag threshold was passed: the list stays under the finger.
+    dragStart_ = e.pressPosition;
     stopMovement();
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <iterator>
+
 using namespace platform;
 
 namespace {
@@ -162,4 +165,72 @@ TEST(DesktopInput, MinimisedOrHiddenIsTheBackgroundAndLosingFocusIsNot) {
     gone.window.event = SDL_WINDOWEVENT_MINIMIZED;
     in.handle(gone, input);
     EXPECT_FALSE(in.anyDown());
+}
+
+TEST(DesktopInput, TypedTextCompositionsEditingKeysAndTheWheelBecomeTextEventsAndWheelSamples) {
+    DesktopInput d;
+    d.sizes(540, 960, 540, 960);
+    Input in;
+    SDL_Event typed{};
+    typed.type = SDL_TEXTINPUT;
+    std::snprintf(typed.text.text, sizeof typed.text.text, "%s", "é测");
+    d.handle(typed, in);
+    SDL_Event editing{};
+    editing.type = SDL_TEXTEDITING;
+    std::snprintf(editing.edit.text, sizeof editing.edit.text, "%s", "ce");
+    d.handle(editing, in);
+    struct Case {
+        SDL_Keycode sym;
+        Uint16 mod;
+        EditKey key;
+        bool shift, word;
+    };
+    const Case keys[] = {
+        {SDLK_LEFT, KMOD_LSHIFT, EditKey::Left, true, false},   {SDLK_RIGHT, KMOD_LCTRL, EditKey::Right, false, true},
+        {SDLK_HOME, KMOD_NONE, EditKey::Home, false, false},     {SDLK_END, KMOD_RSHIFT, EditKey::End, true, false},
+        {SDLK_BACKSPACE, KMOD_LCTRL, EditKey::Backspace, false, true}, {SDLK_DELETE, KMOD_NONE, EditKey::Delete, false, false},
+        {SDLK_a, KMOD_LCTRL, EditKey::SelectAll, false, false},  {SDLK_c, KMOD_RCTRL, EditKey::Copy, false, false},
+        {SDLK_x, KMOD_LGUI, EditKey::Cut, false, false},         {SDLK_v, KMOD_LCTRL, EditKey::Paste, false, false},
+        {SDLK_INSERT, KMOD_LSHIFT, EditKey::Paste, false, false}, {SDLK_DELETE, KMOD_LSHIFT, EditKey::Cut, false, false},
+    };
+    for (const Case& c : keys) {
+        SDL_Event e = key(SDL_KEYDOWN, c.sym);
+        e.key.keysym.mod = c.mod;
+        d.handle(e, in);
+    }
+    // Plain letters are text (SDL_TEXTINPUT), not edits; Ctrl+letter that is no shortcut is nothing.
+    d.handle(key(SDL_KEYDOWN, SDLK_v), in);
+    SDL_Event ctrlQ = key(SDL_KEYDOWN, SDLK_q);
+    ctrlQ.key.keysym.mod = KMOD_LCTRL;
+    d.handle(ctrlQ, in);
+
+    const auto& events = in.textEvents();
+    ASSERT_EQ(events.size(), 2u + std::size(keys));
+    EXPECT_EQ(events[0].kind, TextEvent::Kind::Insert);
+    EXPECT_EQ(events[0].text, "é测");
+    EXPECT_EQ(events[1].kind, TextEvent::Kind::Compose);
+    EXPECT_EQ(events[1].text, "ce");
+    for (std::size_t i = 0; i < std::size(keys); ++i) {
+        const TextEvent& e = events[2 + i];
+        EXPECT_EQ(e.kind, TextEvent::Kind::Key) << i;
+        EXPECT_EQ(e.key, keys[i].key) << i;
+        EXPECT_EQ(e.shift, keys[i].shift) << i;
+        EXPECT_EQ(e.word, keys[i].word) << i;
+    }
+
+    d.handle(mouseMotion(100, 200), in);
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.preciseY = -2.f;
+    wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    d.handle(wheel, in);
+    wheel.wheel.direction = SDL_MOUSEWHEEL_FLIPPED; // "natural" scrolling: the same turn means the other way
+    d.handle(wheel, in);
+    ASSERT_EQ(in.wheelSamples().size(), 2u);
+    EXPECT_EQ(in.wheelSamples()[0].position, Vec2(100.f, 760.f));
+    EXPECT_EQ(in.wheelSamples()[0].delta, Vec2(0.f, -2.f));
+    EXPECT_EQ(in.wheelSamples()[1].delta, Vec2(0.f, 2.f));
+    in.clearFrame();
+    EXPECT_TRUE(in.textEvents().empty());
+    EXPECT_TRUE(in.wheelSamples().empty());
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -14,6 +15,10 @@
 #include "platform/render/camera.hpp"
 #include "platform/render/gl/scene_renderer.hpp"
 #include "platform/render/render_world.hpp"
+#include "platform/ui/canvas.hpp"
+#include "platform/ui/graphics.hpp"
+#include "platform/ui/input_field.hpp"
+#include "platform/ui/rect_transform.hpp"
 #include "platform/ui/ui_system.hpp"
 
 namespace fs = std::filesystem;
@@ -134,6 +139,114 @@ TEST(DesktopWindow, SdlsOwnFallbackDriversAreNotADisplay) {
     std::string why;
     EXPECT_EQ(DesktopWindow::open(WindowOptions{}, why), nullptr);
     EXPECT_NE(why.find("no display"), std::string::npos) << why;
+}
+
+// A text field in a 540×960 window, driven by the events SDL sends for a mouse, a keyboard and
+// an IME: the field gets the keyboard, SDL's text input runs only while it is focused, the IME
+// window is put at the caret, the clipboard is the system's and a composition is drawn in place.
+TEST(DesktopTextField, SdlsTextInputReachesTheFocusedFieldAndStopsWithIt) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    Engine engine;
+    WindowOptions o;
+    o.width = 540;
+    o.height = 960;
+    o.hidden = true;
+    std::string why;
+    auto runner = DesktopRunner::create(engine, o, why);
+    if (!runner) GTEST_SKIP() << "no GL here: " << why;
+    runner->pacing(false);
+    engine.createObject("Main Camera")->addComponent<Camera>()->clearColor(Color{0.12f, 0.1f, 0.2f, 1.f});
+    Object* canvas = engine.createObject("Canvas");
+    RectTransform::of(*canvas);
+    canvas->addComponent<Canvas>();
+    Object* fieldObject = engine.createObject("Field", canvas);
+    RectTransform::of(*fieldObject).sizeDelta(Vec2(800.f, 140.f));
+    fieldObject->addComponent<Image>()->color(Color{0.95f, 0.95f, 0.9f, 1.f});
+    Object* textObject = engine.createObject("Text", fieldObject);
+    RectTransform::of(*textObject).sizeDelta(Vec2(760.f, 140.f));
+    auto* text = textObject->addComponent<Text>();
+    text->fontSize(56);
+    text->alignment(TextAnchor::MiddleLeft);
+    text->color(Color{0.1f, 0.1f, 0.15f, 1.f});
+    auto* field = fieldObject->addComponent<InputField>();
+    field->textComponent(text);
+    runner->frame(1.f / 60.f);
+    EXPECT_FALSE(SDL_IsTextInputActive()) << "no IME while nobody types";
+
+    const auto push = [](SDL_Event e) { SDL_PushEvent(&e); };
+    SDL_Event down{};
+    down.type = SDL_MOUSEBUTTONDOWN;
+    down.button.button = SDL_BUTTON_LEFT;
+    down.button.x = 270;
+    down.button.y = 480;
+    push(down);
+    SDL_Event up = down;
+    up.type = SDL_MOUSEBUTTONUP;
+    push(up);
+    runner->frame(1.f / 60.f);
+    EXPECT_TRUE(field->isFocused());
+    runner->frame(1.f / 60.f);
+    EXPECT_TRUE(SDL_IsTextInputActive());
+
+    SDL_Event typed{};
+    typed.type = SDL_TEXTINPUT;
+    std::snprintf(typed.text.text, sizeof typed.text.text, "%s", "pay@café.io ");
+    push(typed);
+    SDL_Event keyDown{};
+    keyDown.type = SDL_KEYDOWN;
+    keyDown.key.keysym.sym = SDLK_BACKSPACE;
+    push(keyDown);
+    runner->frame(1.f / 60.f);
+    EXPECT_EQ(field->text(), "pay@café.io");
+    // Copy all through the system clipboard, paste it back after itself.
+    keyDown.key.keysym.mod = KMOD_LCTRL;
+    keyDown.key.keysym.sym = SDLK_a;
+    push(keyDown);
+    keyDown.key.keysym.sym = SDLK_c;
+    push(keyDown);
+    keyDown.key.keysym.mod = KMOD_NONE;
+    keyDown.key.keysym.sym = SDLK_END;
+    push(keyDown);
+    runner->frame(1.f / 60.f);
+    char* clip = SDL_GetClipboardText();
+    EXPECT_STREQ(clip, "pay@café.io");
+    SDL_free(clip);
+    SDL_SetClipboardText(" 测\n");
+    keyDown.key.keysym.mod = KMOD_LCTRL;
+    keyDown.key.keysym.sym = SDLK_v;
+    push(keyDown);
+    SDL_Event editing{};
+    editing.type = SDL_TEXTEDITING;
+    std::snprintf(editing.edit.text, sizeof editing.edit.text, "%s", "测试");
+    push(editing);
+    runner->frame(1.f / 60.f);
+    EXPECT_EQ(field->text(), "pay@café.io 测");
+    EXPECT_EQ(field->displayText(), "pay@café.io 测测试");
+
+    const fs::path file = fs::temp_directory_path() / ("orchard-field-" + std::to_string(::getpid()) + ".png");
+    ASSERT_TRUE(runner->screenshot(file.string(), why)) << why;
+    runner->waitForWrites();
+    int w = 0, h = 0, n = 0;
+    unsigned char* px = stbi_load(file.string().c_str(), &w, &h, &n, 4);
+    ASSERT_NE(px, nullptr);
+    // Dark glyphs on the light field, and the field's own light colour at its far end.
+    int dark = 0;
+    for (int y = 450; y < 510; ++y)
+        for (int x = 80; x < 460; ++x) dark += px[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4] < 100;
+    EXPECT_GT(dark, 400);
+    stbi_image_free(px);
+    if (const char* keep = std::getenv("ORCHARD_DESKTOP_SHOT")) fs::copy_file(file, keep, fs::copy_options::overwrite_existing);
+    fs::remove(file);
+
+    // Escape ends the editing and SDL's text input with it.
+    keyDown.key.keysym.mod = KMOD_NONE;
+    keyDown.key.keysym.sym = SDLK_ESCAPE;
+    push(keyDown);
+    runner->frame(1.f / 60.f);
+    EXPECT_FALSE(field->isFocused());
+    EXPECT_EQ(field->text(), "pay@café.io 测") << "the unfinished composition is dropped";
+    EXPECT_FALSE(SDL_IsTextInputActive());
+    runner.reset();
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -5,6 +6,8 @@
 #include "platform/ui/animator.hpp"
 #include "platform/ui/controls.hpp"
 #include "platform/ui/event_trigger.hpp"
+#include "platform/ui/input_field.hpp"
+#include "platform/ui/scroll_rect.hpp"
 #include "platform/ui/ui_components.hpp"
 #include "tests/platform/ui/ui_fixture.hpp"
 
@@ -168,4 +171,67 @@ TEST_F(Templates, BadFieldsAreLoggedAgainstTheTemplateAndDefaulted) {
                              "names 'Animators/Missing', which is not a text resource",
                              "RectTransform on 'Odd': field 'type' appears twice"})
         EXPECT_TRUE(logged(line)) << line;
+}
+
+// A form's field and a list, written as the dialogs write them: the field names its own parts
+// from itself, the list its viewport and content from the template's root.
+TEST_F(Templates, FieldsListsAndMasksAreBuiltFromTheirFields) {
+    Object* root = engine->resources().instantiateJson(R"({
+      "name": "Canvas", "components": [{"type": "RectTransform"}, {"type": "Canvas"}],
+      "children": [
+        {"name": "InputEmail", "components": [
+            {"type": "RectTransform", "sizeDelta": [800, 120]}, {"type": "Image"},
+            {"type": "InputField", "textComponent": "Text", "placeholder": "Placeholder", "characterLimit": 6,
+             "contentType": "EmailAddress"}],
+         "children": [
+            {"name": "Text", "components": [{"type": "Text", "text": "a@b.c\n"}]},
+            {"name": "Placeholder", "components": [{"type": "Text", "text": "E-mail"}]}]},
+        {"name": "List", "components": [
+            {"type": "RectTransform", "sizeDelta": [600, 600]}, {"type": "Image"},
+            {"type": "ScrollRect", "content": "/List/Viewport/Content", "viewport": "Viewport", "vertical": true,
+             "horizontal": false}],
+         "children": [{"name": "Viewport", "components": [{"type": "RectTransform"}, {"type": "RectMask2D"}],
+                       "children": [{"name": "Content", "components": [{"type": "RectTransform"}]}]}]},
+        {"name": "Odd", "components": [
+            {"type": "InputField", "textComponent": "Nowhere", "characterLimit": -2, "contentType": "Phone",
+             "multiLine": true}]}
+      ]})", "Prefabs/UI/Form");
+    ASSERT_NE(root, nullptr);
+    auto* field = root->find("InputEmail")->getComponent<InputField>();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->textComponent(), root->find("InputEmail/Text")->getComponent<Text>());
+    EXPECT_EQ(field->placeholder(), root->find("InputEmail/Placeholder")->getComponent<Text>());
+    EXPECT_EQ(field->characterLimit(), 6);
+    EXPECT_EQ(field->contentType(), InputField::ContentType::EmailAddress);
+    EXPECT_EQ(field->text(), "a@b.c") << "the Text's own text is the first value, cleaned";
+    EXPECT_EQ(field->textComponent()->text(), "a@b.c");
+
+    auto* list = root->find("List")->getComponent<ScrollRect>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->content(), root->find("List/Viewport/Content")->getComponent<RectTransform>());
+    EXPECT_EQ(list->viewport(), root->find("List/Viewport")->getComponent<RectTransform>());
+    EXPECT_TRUE(list->vertical());
+    EXPECT_FALSE(list->horizontal());
+    EXPECT_NE(root->find("List/Viewport")->getComponent<RectMask2D>(), nullptr);
+
+    auto* odd = root->find("Odd")->getComponent<InputField>();
+    EXPECT_EQ(odd->characterLimit(), 0);
+    EXPECT_EQ(odd->contentType(), InputField::ContentType::Standard);
+    for (const char* line : {"InputField on 'Odd': field 'textComponent' names 'Nowhere', which is not in the template",
+                             "field 'characterLimit' is below 0", "field 'contentType' should be one of Standard, EmailAddress",
+                             "field 'multiLine' is not a field of this component"})
+        EXPECT_TRUE(logged(line)) << line;
+    // The names the dialogs' templates use are the ones the asset check knows.
+    struct Case {
+        const char* type;
+        std::vector<std::string> fields;
+    };
+    for (const Case& c : {Case{"InputField", {"textComponent", "placeholder", "characterLimit", "contentType"}},
+                          Case{"ScrollRect", {"content", "viewport", "vertical", "horizontal"}}, Case{"RectMask2D", {}}}) {
+        const ComponentType* t = engine->resources().registry().type(c.type);
+        ASSERT_NE(t, nullptr) << c.type;
+        EXPECT_TRUE(t->fieldsKnown) << c.type;
+        for (const std::string& name : c.fields)
+            EXPECT_NE(std::find(t->fields.begin(), t->fields.end(), name), t->fields.end()) << c.type << "." << name;
+    }
 }
