@@ -76,7 +76,7 @@ void writeServerConfig(const std::filesystem::path& serverDir) {
     std::filesystem::create_directories(serverDir / "config");
     for (const char* country : {"Foreign", "China"}) {
         std::ifstream in(std::string(ORCHARD_SOURCE_DIR) + "/server/defaults/" + country + ".json");
-        json c = json::parse(in);
+        nlohmann::ordered_json c = nlohmann::ordered_json::parse(in);
         c["vice_model"]["1"]["probability"] = {{"1,100000000", 100}};
         std::ofstream(serverDir / "config" / (std::string(country) + ".json")) << c.dump(2);
     }
@@ -102,6 +102,14 @@ std::optional<reward_server::UserRow> user(reward_server::RewardServer& server, 
     return std::nullopt;
 }
 
+// A podium name as the list cuts it: over 8 characters (code points), the first 7 and "...".
+std::string podiumName(const std::string& name) {
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if ((static_cast<unsigned char>(name[i]) & 0xC0) != 0x80) starts.push_back(i);
+    return starts.size() > 8 ? name.substr(0, starts[7]) + "..." : name;
+}
+
 class CashLayer : public ::testing::TestWithParam<CountryCase> {};
 
 TEST_P(CashLayer, CardsCashOutWarningAndRankingAgainstTheServer) {
@@ -111,6 +119,7 @@ TEST_P(CashLayer, CardsCashOutWarningAndRankingAgainstTheServer) {
     writeServerConfig(serverDir);
     auto options = e2e::rewardServerOptions(serverDir);
     options.sampleRankingRows = true;
+    options.devPictures = true;
     reward_server::RewardServer server(options);
     ASSERT_TRUE(server.start());
     const std::string base = server.baseUrl() + c.prefix;
@@ -118,7 +127,7 @@ TEST_P(CashLayer, CardsCashOutWarningAndRankingAgainstTheServer) {
                                {{"reward_country", c.country},
                                 {"reward_domestic_base_url", server.baseUrl() + "/china"},
                                 {"reward_foreign_base_url", server.baseUrl() + "/foreign"},
-                                {"social_graph_endpoint", server.baseUrl() + "/dev/graph"}});
+                                {"social_graph_endpoint", server.baseUrl() + "/dev/social"}});
     const auto phone = dir.path / "phone";
     auto configured = [] { return RewardGiftSDK::Ins() && RewardGiftSDK::Ins()->IsRewardOpen(); };
 
@@ -148,17 +157,18 @@ TEST_P(CashLayer, CardsCashOutWarningAndRankingAgainstTheServer) {
         EXPECT_TRUE(M_UI::ins->endUI->object().activeInHierarchy()) << "the card comes on top of the end screen";
         EXPECT_FALSE(g.engine().system<platform::AdNetwork>().showing()) << "never under an ad";
         EXPECT_EQ(badge()["scale"], 1.0) << "the end screen brings the coin counter back";
+        s.run("wait 0.7\n");
         {
             // A finger on the end screen's video button lands on the dialog.
             const auto& ui = g.engine().system<platform::UiSystem>();
             const auto hit = ui.raycast(autoplay::screenCentre(M_UI::ins->endUI->Btn_Contrnue->object()));
             ASSERT_TRUE(hit);
-            EXPECT_TRUE(hit.object->isChildOf(&Tarnvale::Sdk::Gift::GiftCardDialog::ins->object()));
+            const platform::Object* dialogRoot = &Tarnvale::Sdk::Gift::GiftCardDialog::ins->object();
+            EXPECT_TRUE(hit.object == dialogRoot || hit.object->isChildOf(dialogRoot)) << hit.object->path();
             std::string error;
             EXPECT_FALSE(s.runner.runLine("press M_EndUI.Btn_Contrnue", 1, error));
             EXPECT_NE(error.find("covered by an open dialog"), std::string::npos) << error;
         }
-        s.run("wait 0.7\n");
         json k = card();
         EXPECT_EQ(screen(), "card");
         EXPECT_EQ(k["kind"], "Get_Money");
@@ -176,7 +186,9 @@ TEST_P(CashLayer, CardsCashOutWarningAndRankingAgainstTheServer) {
         EXPECT_EQ(screen(), "closed") << "collecting closes the dialog";
         if (!c.countingUp.empty()) EXPECT_EQ(lines, c.countingUp);
         EXPECT_EQ(DataManager::GoldCoin(), c.afterFirstCard);
-        s.run("press M_EndUI.btn_No\nwait 1\n");
+        // The dialog's blocker goes with its closing clip.
+        // (and the end screen's own button comes 1.5 s after the screen).
+        s.run("wait 1.5\npress M_EndUI.btn_No\nwait 1\n");
         EXPECT_EQ(g.manager().GameState(), GAMESTATE::IDLE);
 
         // The task panel's claim: its own card.
@@ -235,7 +247,7 @@ TEST_P(CashLayer, CardsCashOutWarningAndRankingAgainstTheServer) {
         const json r = dialog()["ranking"];
         for (std::size_t i = 0; i < 3; ++i) {
             const std::string& name = winning[i].name;
-            EXPECT_EQ(r["podium"][i], name.size() > 8 ? name.substr(0, 7) + "..." : name);
+            EXPECT_EQ(r["podium"][i], podiumName(name));
         }
         EXPECT_EQ(r["login"], "FB Login");
         s.run("press RankingListUI.btn_close\nwait 0.3\n");
@@ -283,6 +295,11 @@ TEST_P(CashLayer, CardsCashOutWarningAndRankingAgainstTheServer) {
             EXPECT_EQ(count(listed, device), 1u) << listed;
             EXPECT_NE(listed.find("ana.orchard@example.com"), std::string::npos) << listed;
             EXPECT_EQ(server.store().withdrawals().size(), 1u);
+            // The server keeps one open request per device whatever arrives; what the game sent
+            // is told by the analytics line each answered request leaves.
+            std::ifstream analytics(phone / "analytics.jsonl");
+            const std::string sent((std::istreambuf_iterator<char>(analytics)), {});
+            EXPECT_EQ(count(sent, "Api_Draw"), 1u) << "one withdrawal request from all those taps";
 
             // Afterwards the badge always leads to the submitted screen.
             s.run("press SubmitSuccessUI.btnSubmit\nwait 0.5\n");
@@ -311,18 +328,14 @@ TEST_P(CashLayer, CardsCashOutWarningAndRankingAgainstTheServer) {
         const json b = badge();
         EXPECT_EQ(b["warning"], true) << b.dump();
         EXPECT_EQ(b["money"], false);
-        s.run("press GiftMoneyUI.btnWarning\nwait 0.7\n");
+        // The badge comes up flagged and opens the warning by itself; afterwards its button does.
         EXPECT_EQ(screen(), "warning");
         s.run("press WarningUI.BtnBack\nwait 0.5\n");
         EXPECT_EQ(screen(), "closed");
-    }
-    {
-        // The next start opens it by itself.
-        e2e::Game g(phone);
-        ASSERT_TRUE(g.app);
-        e2e::Scripted s(g);
-        s.run("wait 1.5\n");
+        s.run("press GiftMoneyUI.btnWarning\nwait 0.7\n");
         EXPECT_EQ(screen(), "warning");
+        s.run("press WarningUI.btnSubmit\nwait 0.5\n");
+        EXPECT_EQ(screen(), "closed");
     }
     server.stop();
 }
