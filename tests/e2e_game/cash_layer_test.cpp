@@ -1,6 +1,6 @@
 // The cash layer as a player meets it, against the reward server in this process, in both
-// countries: a won level offers a card and collecting it counts the balance up; a task claim
-// offers one too; the next start's sync gives the server the new balance. At $100, with the
+// countries: a won level offers a card and collecting it counts the balance up; a task claim and a
+// won reward level offer theirs; the next start's sync gives the server the new balance. At $100, with the
 // social login, the cash-out form takes an e-mail and an account, the confirmation sends one
 // withdrawal however often OK is tapped, and the badge leads to the submitted screen afterwards.
 // A device the operator flags sees the warning screen; the ranking list shows the server's rows.
@@ -47,6 +47,8 @@ struct CountryCase {
     int afterFirstCard;       // the balance then
     const char* taskCard;     // the task claim's card
     int afterTaskCard;
+    const char* rewardCard;   // the card of a won reward level
+    int afterRewardCard;
     bool withdraws;           // the country's cash-out card leads to the form at the top balance
     int topBalance;           // the highest balance a card can leave
     const char* cashOutTitle; // what the cash-out card's title text reads (null: hidden)
@@ -55,9 +57,9 @@ struct CountryCase {
 
 const CountryCase kCountries[] = {
     {"Foreign", "/foreign", "+ $ 12.00",
-     {"$ 0.00", "$ 2.40", "$ 4.80", "$ 7.20", "$ 9.60", "$ 12.00"}, 1200, "+ $ 0.50", 1250, true, 10000,
+     {"$ 0.00", "$ 2.40", "$ 4.80", "$ 7.20", "$ 9.60", "$ 12.00"}, 1200, "+ $ 0.50", 1250, "+ $ 1.50", 1400, true, 10000,
      "EARN CASH", "If you meet any problems, feel free to contact us via: support@orchardrun.example"},
-    {"China", "/china", "+ 2.88 元", {}, 0, "+ 0.20 元", 0, false, 2999, nullptr,
+    {"China", "/china", "+ 2.88 元", {}, 0, "+ 0.20 元", 0, "+ 0.50 元", 0, false, 2999, nullptr,
      "If you meet any problems, feel free to contact us via: kefu@orchardrun.example"},
 };
 
@@ -201,6 +203,22 @@ TEST_P(CashLayer, CardsCashOutWarningAndRankingAgainstTheServer) {
         EXPECT_EQ(DataManager::GoldCoin(), c.afterTaskCard);
         EXPECT_EQ(game::M_PlayerData::getInstance().TaskDoingIndex, taskIndex + 1) << "the claim is paid and the task moves on";
         EXPECT_FALSE(game::M_PlayerData::getInstance().TaskCanGetMoney);
+
+        // A won reward level: its own card over its end screen. (The money it asks for is given,
+        // the bot only has to reach the end line.)
+        s.run("press M_TaskUI.btn_Close\nwait 2\nset M_SceneManager.isRewardLevel true\nautoplay on\n"
+              "press M_GuideUI.Btn_Start\nwait 1\n"
+              "set M_SceneManager.levelMoney 100000\n");
+        ASSERT_TRUE(e2e::runUntil(g, [] { return Tarnvale::Sdk::Gift::GiftCardDialog::ins != nullptr; },
+                                  std::chrono::seconds(60)))
+            << "no card after the reward level";
+        s.run("autoplay off\nwait 0.7\n");
+        EXPECT_EQ(g.manager().GameState(), GAMESTATE::WINNER);
+        EXPECT_TRUE(M_UI::ins->endUI->object().activeInHierarchy());
+        EXPECT_EQ(card()["amount"], c.rewardCard);
+        s.run("press GiftCardUI.GetBonusBtn\nwait 2.5\n");
+        EXPECT_EQ(screen(), "closed");
+        EXPECT_EQ(DataManager::GoldCoin(), c.afterRewardCard);
     }
     ASSERT_FALSE(device.empty());
 
@@ -212,7 +230,7 @@ TEST_P(CashLayer, CardsCashOutWarningAndRankingAgainstTheServer) {
             const auto u = user(server, device);
             return u && u->syncs >= 2;
         }));
-        EXPECT_EQ(user(server, device)->money, c.afterTaskCard);
+        EXPECT_EQ(user(server, device)->money, c.afterRewardCard);
         e2e::Scripted s(g);
         s.run("cash balance " + std::to_string(c.topBalance) + "\n");
     }
