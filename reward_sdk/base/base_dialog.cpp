@@ -8,6 +8,7 @@
 #include "platform/core/object.hpp"
 #include "platform/ui/animator.hpp"
 #include "platform/ui/canvas.hpp"
+#include "platform/ui/graphics.hpp"
 
 namespace Tarnvale::Sdk::Base {
 
@@ -75,6 +76,8 @@ void BaseDialog::Close() {
     if (destroying_) return;
     const bool animated = anim && IsIdle() && !hidingAnimation.empty() && !closeTimer_;
     if (animated) {
+        // While it fades out, a finger already reaches what lies below.
+        if (auto* group = object().getComponent<platform::CanvasGroup>()) group->blocksRaycasts(false);
         anim->setTrigger("hide");
         const float length = anim->stateLength(hidingAnimation);
         closeTimer_ = engine().timers().after(length, [this] {

@@ -23,7 +23,7 @@ HIDE_SECONDS = 0.25
 # The static texts of each variant; the texts the code writes are in the code.
 WORDS = {
     "Foreign": {
-        "balance": "BALANCE", "sub": "You won a cash reward!", "cashCaption": "Reach $100 to cash out to PayPal",
+        "balance": "BALANCE", "sub": "PayPal cash", "cashCaption": "Reach $100 to cash out to PayPal",
         "playMore": "Play more levels to earn more cash", "limit": "You have opened every cash card for today.\n"
         "Come back tomorrow for more!", "winners": "WINNERS", "formTitle": "CASH OUT", "email": "E-mail",
         "emailHint": "your@email.com", "paypal": "PayPal account", "paypalHint": "PayPal e-mail or phone",
@@ -72,22 +72,22 @@ def card_ui(L, country, w):
     burst_icon = L.sprite("coin") if china else L.sprite("money")
 
     def ribbon(name, caption):
-        return L.pic(name, (0, 480), (640, 150), L.WHITE, "gift_ribbon", active=False, children=[
+        return L.pic(name, (0, 425 if china else 480), (640, 150), L.WHITE, "gift_ribbon", active=False, children=[
             L.label("Text", caption, 58, (0, 12), (560, 100), DEEP_RED, bold=True)])
 
-    balance = L.pic("Balance", (0, 540) if not china else (0, 640), (560, 110), [0, 0, 0, 0.35], "pill", children=[
+    balance = L.pic("Balance", (0, 540) if not china else (0, 545), (520, 100), [0, 0, 0, 0.35], "pill", children=[
         L.pic("Icon", (-220, 0), (86, 86), L.WHITE, "coin" if china else "money"),
         L.label("txtTotalMoney", "$ 0.00", 56, (30, 0), (420, 100), L.WHITE, bold=True),
     ])
     if china:
-        title = L.label("txtTitle", "", 52, (0, 330), (760, 150), GOLD, bold=True)
+        title = L.label("txtTitle", "", 52, (0, 305), (760, 150), GOLD, bold=True)
     else:
         title = L.label("txtTitle", "CONGRATULATION", 84, (0, 400), (820, 120), title_color, bold=True)
 
     congratulation = L.node("Congratulation", [L.rect((0, 0), (880, 800))], [
         L.pic("maskObj", (0, -40 if not china else 70), (620, 620), [1, 0.95, 0.6, 0.55], "glow", active=False),
         L.pic("moneyObj", (0, 150), (360, 250), L.WHITE, "gift_dollar" if not china else "coin"),
-        L.label("CongratulationText", w["sub"], 46, (0, 30) if not china else (0, -40), (780, 80), ink),
+        L.label("CongratulationText", w["sub"], 46, (0, 90) if not china else (0, -40), (780, 80), ink),
         L.label("CongratulationMoneyText", "+ $ 0.00", 120 if not china else 110, (0, amount_y), (840, 170),
                 GOLD if china else L.WHITE, bold=True),
     ])
@@ -103,7 +103,7 @@ def card_ui(L, country, w):
     # The domestic code swaps this picture between imgBtn_GetMoney and imgBtn_CashOut.
     main_button = L.node("GetBonusBtn", [L.rect((0, button_y), button_size), L.image(L.WHITE, button_art, raycast=True),
                                          {"type": "Button"}], [
-        L.label("txtButton", "Collect", 64 if not china else 54, (0, 0 if not china else -6),
+        L.label("txtButton", "Collect", 64 if not china else 44, (0, 0 if not china else -6),
                 (button_size[0] - 40, 120), DEEP_RED if china else "#5A3000", bold=True),
     ])
 
@@ -235,6 +235,9 @@ def gift_card_dialog(L, country):
          "submitUI": "Content/submitUI", "configUI": "Content/configUI", "successUI": "Content/successUI",
          "warningUI": "Content/warningUI", "rankingListUI": "rankingListUI", "tipsUI": "TipsUI"}], "children": [
         L.dim(),
+        # Reaching well past the screen's edges: a press on anything still sliding in from outside
+        # the screen meets the blocker too.
+        L.node("Blocker", [L.stretch(-1200), L.image([0, 0, 0, 0], raycast=True)]),
         L.node("Content", [L.stretch()], [card_ui(L, country, w), *form_screens(L, country, w)]),
         {"name": "rankingListUI", "template": "Gift/RankingListUI", "active": False},
         L.node("TipsUI", [L.rect((0, -760), (900, 130)), L.image([0, 0, 0, 0.8], "pill"),

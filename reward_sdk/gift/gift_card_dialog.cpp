@@ -5,6 +5,8 @@
 #include "platform/core/log.hpp"
 #include "platform/core/object.hpp"
 #include "platform/core/resources.hpp"
+#include "platform/ui/canvas.hpp"
+#include "platform/ui/rect_transform.hpp"
 #include "reward_sdk/base/log_sdk.hpp"
 #include "reward_sdk/gift/data_manager.hpp"
 #include "reward_sdk/gift/gift_card_ui.hpp"
@@ -59,6 +61,12 @@ GiftCardDialog* GiftCardDialog::Open() {
         platform::Log::error(platform::cat("gift card dialog: template '", path, "' has no GiftCardDialog on its root"));
         engine->destroy(root);
         return nullptr;
+    }
+    // Laid out now rather than at the next frame: a finger in this frame already meets the
+    // full-screen blocker, not the screen under it.
+    if (auto* canvas = root->getComponent<platform::Canvas>()) {
+        platform::RectTransform::invalidateLayout();
+        canvas->applyLayout();
     }
     ins = dialog;
     dialog->Show();
