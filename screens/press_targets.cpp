@@ -5,7 +5,6 @@
 #include "platform/core/object.hpp"
 #include "platform/ui/controls.hpp"
 #include "platform/ui/graphics.hpp"
-#include "reward_sdk/gift/ranking_list_ui.hpp"
 #include "screens/free_skin_ui.hpp"
 #include "screens/gold_durian_game_ui.hpp"
 #include "screens/gold_durian_ui.hpp"
@@ -23,8 +22,6 @@
 namespace screens {
 
 namespace {
-
-using Tarnvale::Sdk::Gift::RankingListUI;
 
 platform::Object* of(const platform::Component* c) { return c ? &c->object() : nullptr; }
 
@@ -45,13 +42,6 @@ PressFinder under(Screen* M_UI::*screen, platform::Object* Screen::*member, std:
         M_UI* ui = M_UI::ins;
         if (!ui || !(ui->*screen) || !((ui->*screen)->*member)) return nullptr;
         return ((ui->*screen)->*member)->find(path);
-    };
-}
-
-// A button of the ranking list, wherever it is shown.
-PressFinder ranking(platform::Button* RankingListUI::*member) {
-    return [member]() -> platform::Object* {
-        return RankingListUI::instance ? of(RankingListUI::instance->*member) : nullptr;
     };
 }
 
@@ -108,8 +98,6 @@ std::vector<std::pair<std::string, PressFinder>> pressTargets() {
          field(&M_UI::goldDurianGameUI, &GoldDurianGameUI::settlementBtnContinue)},
         {"PrizeDrawUI.closeTipsUI.Btn_Continue", under(&M_UI::prizeDrawUI, &PrizeDrawUI::closeTipsUI, "BG/Btn_Continue")},
         {"PrizeDrawUI.closeTipsUI.Btn_Close", under(&M_UI::prizeDrawUI, &PrizeDrawUI::closeTipsUI, "BG/Btn_Close")},
-        {"RankingListUI.btn_login", ranking(&RankingListUI::btn_login)},
-        {"RankingListUI.btn_close", ranking(&RankingListUI::btn_close)},
         // The names the bot closed pop-ups by before these screens existed.
         {"M_AppraiseUI.btn_Close", field(&M_UI::appraiseUI, &M_AppraiseUI::Btn_Close)},
         {"M_PrizeDrawUI.btn_Close", field(&M_UI::prizeDrawUI, &PrizeDrawUI::btn_close)},

@@ -10,7 +10,7 @@
 // a few lines show widgets no scenario reaches: "toast TEXT" (the fading toast, 3 s), "banner
 // TEXT" (the reward banner with the coin) and "show SCREEN" / "hide SCREEN" for a screen field of
 // the UI root (shopUI, taskUI, prizeDrawUI, freeSkinUI, skipUI, appraiseUI, goldDurianGameUI, ...)
-// and "ranking" (the ranking list).
+// and "ranking" (the ranking list; "ranking login" presses its login button).
 // Without a file it runs a tour: the loading screen, the home screen, the HUD in a run, the
 // revive offer, the end screen after a failure and after a win. "screenshot NAME.png" writes
 // OUT_DIR/NAME.png.
@@ -34,6 +34,7 @@
 #include "platform/render/gl/scene_renderer.hpp"
 #include "platform/render/render_world.hpp"
 #include "platform/ui/gl/ui_painter.hpp"
+#include "platform/ui/controls.hpp"
 #include "platform/ui/ui_system.hpp"
 #include "reward_sdk/gift/ranking_list_ui.hpp"
 #include "screens/free_skin_ui.hpp"
@@ -235,11 +236,17 @@ int main(int argc, char** argv) {
             } else {
                 M_UI::Show(screen, line[0] == 's');
             }
-        } else if (line == "ranking") {
-            // The ranking list on its own, over the UI root, until a dialog holds it.
+        } else if (line == "ranking" || line == "ranking login") {
+            // The ranking list on its own, over the UI root, until a dialog holds it; "ranking
+            // login" presses its login button.
             using Tarnvale::Sdk::Gift::RankingListUI;
-            if (RankingListUI::instance) RankingListUI::instance->object().setActive(true);
-            else if (M_UI::ins) app->engine->resources().instantiate("Gift/RankingListUI", &M_UI::ins->object());
+            if (line == "ranking login") {
+                if (RankingListUI::instance && RankingListUI::instance->btn_login) RankingListUI::instance->btn_login->click();
+            } else if (RankingListUI::instance) {
+                RankingListUI::instance->object().setActive(true);
+            } else if (M_UI::ins) {
+                app->engine->resources().instantiate("Gift/RankingListUI", &M_UI::ins->object());
+            }
         } else if (!runner.runLine(line, number, error)) {
             std::cerr << error << "\n";
             ran = false;

@@ -10,6 +10,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -24,13 +26,24 @@
 #include "platform/outside/android_activity.hpp"
 #include "platform/outside/android_id_client.hpp"
 #include "platform/outside/install_referrer.hpp"
+#include "platform/core/object.hpp"
+#include "platform/core/resources.hpp"
+#include "platform/net/image.hpp"
+#include "platform/storage/preference_store.hpp"
+#include "platform/ui/graphics.hpp"
+#include "platform/ui/ui_components.hpp"
 #include "platform/storage/protected_store.hpp"
 #include "reward_sdk/base/log_sdk.hpp"
 #include "reward_sdk/ciphers/gpc_cryptography.hpp"
 #include "reward_sdk/common/common_util.hpp"
 #include "reward_sdk/gift/data_manager.hpp"
+#include "reward_sdk/gift/ranking_factories.hpp"
+#include "reward_sdk/gift/ranking_list_item.hpp"
+#include "reward_sdk/gift/ranking_list_ui.hpp"
+#include "reward_sdk/gift/ranking_text.hpp"
 #include "reward_sdk/gift/reward_gift_sdk.hpp"
 #include "server/cli.hpp"
+#include "server/dev_pictures.hpp"
 #include "server/reward_server.hpp"
 #include "server/reward_store.hpp"
 #include "tests/reward_sdk/ciphers/cipher_test_keys.hpp"
@@ -149,6 +162,7 @@ protected:
         o.threads = 4;
         o.configCheckEvery = std::chrono::milliseconds(0);
         o.sampleRankingRows = true; // a list to show before anyone has cashed out
+        o.devPictures = true;       // profile pictures for the social login stand-in's users
         o.database = database;
         server = std::make_unique<reward_server::RewardServer>(o);
         ASSERT_TRUE(server->start());
@@ -176,7 +190,9 @@ protected:
     }
     RewardGiftSDK* newRun(const RewardSdkSettings& settings) {
         endRun();
-        engine = std::make_unique<platform::Engine>();
+        platform::EngineOptions options;
+        options.assetDir = std::string(ORCHARD_SOURCE_DIR) + "/assets";
+        engine = std::make_unique<platform::Engine>(options);
         activity = std::make_unique<platform::AndroidActivity>(data.path() / "phone", engine->mainQueue());
         sdk = engine->createObject("RewardGiftSDK")->addComponent<RewardGiftSDK>();
         sdk->Configure(settings);
@@ -593,6 +609,53 @@ TEST_F(RewardE2E, RankingListIsFetchedOncePerRun) {
     EXPECT_EQ(sdk->RequestsInFlight(), 1u);
     ASSERT_TRUE(settle());
     EXPECT_EQ(answers, (std::vector<int>{0, 0, -1, -1}));
+}
+
+// The ranking screen shows the server's list: its first three on the podium, the rest as rows;
+// after the login it shows the picture the server's development endpoint draws for that user,
+// over HTTPS with the server's certificate, and keeps it in that user's cache file.
+TEST_F(RewardE2E, RankingScreenShowsTheServersListAndTheUsersPicture) {
+    if (!haveCertificate()) GTEST_SKIP() << "no openssl tool to make a certificate";
+    startServer();
+    newRun();
+    ASSERT_TRUE(initAndWait());
+    platform::registerUiComponents(engine->resources().registry());
+    registerRankingListComponents(engine->resources().registry());
+    platform::PreferenceStore preferences = platform::PreferenceStore::inMemory();
+    RankingListBinding binding;
+    binding.preferences = &preferences;
+    binding.socialGraphEndpoint = server->baseUrl() + "/dev/social";
+    binding.caFile = (certificateDir() / "cert.pem").string();
+    binding.cacheDirectory = data.path() / "phone-cache";
+    RankingListUI::Bind(binding);
+    platform::Object* dialog = engine->createObject("GiftCardDialog");
+    dialog->setActive(false);
+    platform::Object* screen = engine->resources().instantiate("Gift/RankingListUI", dialog);
+    ASSERT_NE(screen, nullptr);
+    auto* ui = screen->getComponent<RankingListUI>();
+    dialog->setActive(true);
+
+    ASSERT_TRUE(runUntil([&] { return sdk->rankingListData && ui->RowCount() + 3 == sdk->rankingListData->winning.size(); }));
+    const auto& winning = sdk->rankingListData->winning;
+    for (int place = 1; place <= 3; ++place)
+        EXPECT_EQ(ui->topThree->findChild(std::to_string(place))->getComponent<platform::Text>()->text(),
+                  RankingText::PodiumName(winning[place - 1].name));
+    for (std::size_t i = 0; i < ui->RowCount(); ++i) {
+        EXPECT_EQ(ui->Row(i)->name->text(), RankingText::RowName(winning[i + 3].name));
+        EXPECT_EQ(ui->Row(i)->price->text(), winning[i + 3].withdraw_sun_money);
+    }
+
+    sdk->FBLoginSuccess("1029384756");
+    ASSERT_TRUE(runUntil([&] { return ui->PictureUser() == "1029384756"; }));
+    const std::string file = ui->head->sprite()->texture->file;
+    std::ifstream in(file, std::ios::binary);
+    const std::string cached{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto shown = platform::decodeImage(cached, file);
+    auto drawn = platform::decodeImage(*reward_server::dev_pictures::picturePng("1029384756"), "server");
+    ASSERT_TRUE(shown && drawn);
+    EXPECT_EQ(shown->width, 200);
+    EXPECT_EQ(shown->rgba, drawn->rgba);
+    RankingListUI::Bind({});
 }
 
 } // namespace

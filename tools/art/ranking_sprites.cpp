@@ -18,8 +18,9 @@ void drawMedal(Canvas& c, const Tone& t, const char* place, const Font& font) {
     const float r = c.width() * 0.34f;
     for (float side : {-1.f, 1.f}) {
         const V2 top{m.x + side * r * 0.35f, m.y + r * 0.4f};
-        const V2 end{m.x + side * r * 0.75f, float(c.height()) - 6.f};
-        const auto tail = capsule(top, end, r * 0.24f);
+        const float half = r * 0.24f;
+        const V2 end{m.x + side * r * 0.75f, float(c.height()) - 8.f - half};
+        const auto tail = capsule(top, end, half);
         softShadow(c, tail, 2.f, 3.f, 0.3f);
         c.fill(tail, Solid{side < 0 ? hex("#E5484D") : hex("#3FA7F5")});
     }

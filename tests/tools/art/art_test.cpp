@@ -52,6 +52,7 @@ std::vector<art::ShopRow> shippedShop() {
 
 std::vector<Picture> everyPicture() {
     std::vector<Picture> all = art::uiPictures(font());
+    for (auto& p : art::rankingPictures(font())) all.push_back(std::move(p));
     for (auto& p : art::shopPictures(shippedShop())) all.push_back(std::move(p));
     all.push_back(art::windowIcon());
     return all;
@@ -74,7 +75,8 @@ TEST(ArtPictures, EverySpriteTheLayoutNamesIsDrawnAndVisible) {
     ASSERT_EQ(error, "");
     ASSERT_FALSE(named.empty());
     std::map<std::string, const Picture*> byPath;
-    const auto pictures = art::uiPictures(font());
+    auto pictures = art::uiPictures(font());
+    for (auto& p : art::rankingPictures(font())) pictures.push_back(std::move(p));
     for (const auto& p : pictures) byPath[p.path] = &p;
     for (const auto& name : named) {
         SCOPED_TRACE(name);
@@ -197,7 +199,8 @@ TEST(ArtPictures, BordersFileReadsBackThroughThePaintersParser) {
 // pictures are told apart by the count, not swapped.
 TEST(ArtPictures, MoneyPiecesBadgeGainsOneEqualQuarterPerPiece) {
     std::map<std::string, const Picture*> byPath;
-    const auto pictures = art::uiPictures(font());
+    auto pictures = art::uiPictures(font());
+    for (auto& p : art::rankingPictures(font())) pictures.push_back(std::move(p));
     for (const auto& p : pictures) byPath[p.path] = &p;
     std::vector<int> green;
     for (int i = 0; i <= 4; ++i) {
