@@ -1,7 +1,8 @@
 // What the UI painter costs a frame on this machine's GL (llvmpipe here), drawing included
 // (each iteration ends with glFinish): a busy made-up HUD of about a hundred graphics over eight
-// sprite textures, the same with a counter whose text changes every frame, and the real game's
-// screens (home, run HUD, end screen, shop, task panel) booted headless as orchard-run boots them.
+// sprite textures (also with its list in a mask, and with a text field being typed into), the same
+// with a counter whose text changes every frame, and the real game's screens (home, run HUD, end
+// screen, shop, task panel) booted headless as orchard-run boots them.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -26,7 +27,9 @@
 #include "platform/ui/gl/text_layout.hpp"
 #include "platform/ui/gl/ui_painter.hpp"
 #include "platform/ui/graphics.hpp"
+#include "platform/ui/input_field.hpp"
 #include "platform/ui/rect_transform.hpp"
+#include "platform/ui/scroll_rect.hpp"
 #include "platform/ui/ui_system.hpp"
 
 namespace {
@@ -77,7 +80,8 @@ struct MadeUpHud {
         return t;
     }
 
-    MadeUpHud() {
+    // masked: the ten panels sit in a RectMask2D that cuts the lowest one in half, as a list does.
+    explicit MadeUpHud(bool masked = false) {
         Log::setConsole(false);
         canvas = engine->createObject("Canvas");
         RectTransform::of(*canvas);
@@ -117,9 +121,14 @@ struct MadeUpHud {
         Image* gauge = image({420, 900}, {100, 100}, {1, 0.8f, 0.2f, 1}, 2);
         gauge->type(Image::Type::Filled);
         gauge->fillAmount(0.65f);
+        Object* list = nullptr;
+        if (masked) {
+            list = element({0, 80}, {1040, 1400}, nullptr);
+            list->addComponent<RectMask2D>();
+        }
         for (int r = 0; r < 10; ++r) {
-            const float y = 720.f - 160.f * float(r);
-            Image* panel = image({0, y}, {1000, 150}, Color::white(), 0);
+            const float y = 720.f - 160.f * float(r) - (list ? 80.f : 0.f);
+            Image* panel = image({0, y}, {1000, 150}, Color::white(), 0, list);
             panel->type(Image::Type::Sliced);
             Object* p = &panel->object();
             image({-420, 0}, {100, 100}, Color::white(), 3 + r % 4, p);
@@ -160,6 +169,48 @@ void BM_MadeUpHud(benchmark::State& state) {
     state.counters["submit_us"] = s.submitMicros;
 }
 BENCHMARK(BM_MadeUpHud)->Unit(benchmark::kMicrosecond);
+
+// The same with its list in a mask: the scissor rectangle splits the frame into a few more calls.
+void BM_MadeUpHudMaskedList(benchmark::State& state) {
+    MadeUpHud hud(true);
+    if (!hud.painter) return state.SkipWithError("no GL context");
+    hud.painter->draw(hud.ui, kW, kH);
+    for (auto _ : state) {
+        hud.painter->draw(hud.ui, kW, kH);
+        glFinish();
+    }
+    const auto& s = hud.painter->stats();
+    state.counters["calls"] = double(s.drawCalls);
+    state.counters["build_us"] = s.buildMicros;
+}
+BENCHMARK(BM_MadeUpHudMaskedList)->Unit(benchmark::kMicrosecond);
+
+// A focused text field over the HUD, a character typed every frame: editing, measuring the caret
+// with the painter's glyphs, and drawing the scrolled text with its caret.
+void BM_MadeUpHudTypingIntoAField(benchmark::State& state) {
+    MadeUpHud hud;
+    if (!hud.painter) return state.SkipWithError("no GL context");
+    hud.ui.textMeasure(hud.painter->textMeasure());
+    Image* box = hud.image({0, -700}, {800, 120}, Color::white());
+    Text* t = hud.text("", {0, 0}, {760, 120}, 48, TextAnchor::MiddleLeft, &box->object());
+    t->color({0.1f, 0.1f, 0.1f, 1});
+    auto* field = box->object().addComponent<InputField>();
+    field->textComponent(t);
+    field->characterLimit(60);
+    field->activate();
+    hud.engine->step(0.f);
+    int typed = 0;
+    for (auto _ : state) {
+        hud.engine->input().text(typed < 60 ? TextEvent::insert("w") : TextEvent::edit(EditKey::Backspace));
+        typed = (typed + 1) % 120;
+        hud.engine->step(1.f / 60.f);
+        hud.painter->draw(hud.ui, kW, kH);
+        glFinish();
+    }
+    hud.ui.textMeasure(nullptr);
+    state.counters["build_us"] = hud.painter->stats().buildMicros;
+}
+BENCHMARK(BM_MadeUpHudTypingIntoAField)->Unit(benchmark::kMicrosecond);
 
 // Only the painter's own work: the draw list walk, layouts and vertices, without waiting for the
 // rasteriser.

@@ -99,6 +99,11 @@ DesktopInput::Outcome DesktopInput::handle(const SDL_Event& e, Input& input) {
     }
     case SDL_TEXTINPUT: input.text(TextEvent::insert(e.text.text)); return Outcome::None;
     case SDL_TEXTEDITING: input.text(TextEvent::compose(e.edit.text)); return Outcome::None;
+    case SDL_TEXTEDITING_EXT:
+        // The text is on the heap, ours to free once read.
+        input.text(TextEvent::compose(e.editExt.text ? e.editExt.text : ""));
+        SDL_free(e.editExt.text);
+        return Outcome::None;
     case SDL_MOUSEWHEEL: {
         if (e.wheel.which == SDL_TOUCH_MOUSEID) return Outcome::None;
         const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.f : 1.f;

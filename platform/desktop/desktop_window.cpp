@@ -38,6 +38,8 @@ void setIcon(SDL_Window* window, const std::string& file) {
 } // namespace
 
 std::unique_ptr<DesktopWindow> DesktopWindow::open(const WindowOptions& options, std::string& why) {
+    // A long IME composition (a Chinese sentence) comes whole instead of cut at 32 bytes.
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         why = cat("no display to open a window on (", SDL_GetError(), ")");
         return nullptr;

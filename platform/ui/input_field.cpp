@@ -81,7 +81,8 @@ int kind(std::string_view s, std::size_t at) {
 
 } // namespace
 
-UiSystem* InputField::ui() const { return &engine().system<UiSystem>(); }
+// Looked up, not made: a field switched off while the engine shuts down must not start a UI system.
+UiSystem* InputField::ui() const { return engine().findSystem<UiSystem>(); }
 
 std::string InputField::clean(std::string_view utf8) const { return sanitize(utf8, std::size_t(-1)); }
 
@@ -136,7 +137,7 @@ void InputField::showPlaceholder() {
 
 void InputField::activate() {
     if (destroyed()) return;
-    UiSystem* u = ui();
+    UiSystem* u = &engine().system<UiSystem>();
     if (!focused_) {
         focused_ = true;
         composition_.clear();
@@ -151,7 +152,7 @@ void InputField::activate() {
 
 void InputField::deactivate() {
     if (!focused_) return;
-    ui()->releaseKeyboardFocus(this);
+    if (UiSystem* u = ui()) u->releaseKeyboardFocus(this);
     endEdit();
 }
 
@@ -285,7 +286,9 @@ const std::vector<float>& InputField::caretStops() const {
         stops_.assign(codePoints(shown) + 1, 0.f);
         return stops_;
     }
-    const TextMeasure& m = engine().system<UiSystem>().textMeasure();
+    static const FixedAdvanceMeasure fixed;
+    const UiSystem* u = ui();
+    const TextMeasure& m = u ? u->textMeasure() : fixed;
     std::string key = shown;
     key += '\0';
     key += t->font();
@@ -308,7 +311,9 @@ std::size_t InputField::offsetAt(Vec2 screenPoint) const {
     if (!rt || !rt->screenToLocal(screenPoint, local)) return value_.size();
     const float x = local.x - rt->localRect().x + scroll_;
     std::vector<float> stops;
-    engine().system<UiSystem>().textMeasure().caretStops(*t, value_, stops);
+    static const FixedAdvanceMeasure fixed;
+    const UiSystem* u = ui();
+    (u ? u->textMeasure() : fixed).caretStops(*t, value_, stops);
     std::size_t best = 0;
     for (std::size_t i = 1; i < stops.size(); ++i)
         if (std::fabs(stops[i] - x) < std::fabs(stops[best] - x)) best = i;
@@ -429,7 +434,7 @@ void InputField::onDisable() {
 
 void InputField::onDestroy() {
     if (focused_) {
-        ui()->releaseKeyboardFocus(this);
+        if (UiSystem* u = ui()) u->releaseKeyboardFocus(this);
         engine().input().textInputWanted(false);
         focused_ = false;
     }

@@ -3,7 +3,10 @@
 // (Shift+arrows, Shift+Home/End, a drag, a double tap for a word, Ctrl+A), copy, cut and paste,
 // and the desktop's text input with IME composition shown at the caret until it is committed.
 // Enter, Escape or a tap elsewhere ends editing. The value is held here and mirrored into the
-// textComponent's text at all times, so code that only knows the Text reads the value.
+// textComponent's text at all times, so code that only knows the Text reads the value (and a
+// write to that Text becomes the value on the next frame). Whatever comes in, typed, pasted or
+// set, loses control characters, line breaks and the marks that reorder text, and is cut to
+// characterLimit code points.
 //
 // Positions inside the value are byte offsets that always sit on UTF-8 code point boundaries;
 // every move and deletion steps whole code points.
@@ -79,7 +82,8 @@ public:
     bool caretVisible() const;
     // Where the caret stands in displayText(), in code points (after the composition).
     std::size_t caretDisplayIndex() const;
-    // The selection in displayText()'s code points.
+    // Where a byte offset of the value stands in displayText(), in code points (the composition
+    // sits at the caret).
     std::size_t displayIndex(std::size_t valueOffset) const;
     // Canvas units the shown text is moved left by so the caret stays inside the field.
     float scrollOffset() const { return scroll_; }

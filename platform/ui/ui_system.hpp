@@ -15,7 +15,11 @@
 //    pointer-up and loses the click;
 //  - release: a final move when the position changed, pointer-up to pointerPress, click when the
 //    release lands on the same click handler, end-drag, then exit (a finger leaves the screen).
-// Pointers that move without being down (a desktop mouse) only get enter and exit.
+// Pointers that move without being down (a desktop mouse) only get enter and exit. Wheel turns go
+// to the scroll handler under the pointer. Inside a RectMask2D nothing is hit outside the mask.
+// One component at a time has the keyboard (a focused text field): a press anywhere outside its
+// object takes the keyboard from it, and after the frame's pointer events it reads the frame's
+// text events and takes the keys it uses, before any update hook sees them.
 #include <cstdint>
 #include <map>
 #include <memory>

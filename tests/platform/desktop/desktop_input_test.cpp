@@ -179,6 +179,12 @@ TEST(DesktopInput, TypedTextCompositionsEditingKeysAndTheWheelBecomeTextEventsAn
     editing.type = SDL_TEXTEDITING;
     std::snprintf(editing.edit.text, sizeof editing.edit.text, "%s", "ce");
     d.handle(editing, in);
+    // A composition longer than the event's buffer comes on the heap (freed by the handler).
+    const std::string longer = "这是一个很长的输入法组合文本测试";
+    SDL_Event editingExt{};
+    editingExt.type = SDL_TEXTEDITING_EXT;
+    editingExt.editExt.text = SDL_strdup(longer.c_str());
+    d.handle(editingExt, in);
     struct Case {
         SDL_Keycode sym;
         Uint16 mod;
@@ -205,13 +211,15 @@ TEST(DesktopInput, TypedTextCompositionsEditingKeysAndTheWheelBecomeTextEventsAn
     d.handle(ctrlQ, in);
 
     const auto& events = in.textEvents();
-    ASSERT_EQ(events.size(), 2u + std::size(keys));
+    ASSERT_EQ(events.size(), 3u + std::size(keys));
     EXPECT_EQ(events[0].kind, TextEvent::Kind::Insert);
     EXPECT_EQ(events[0].text, "é测");
     EXPECT_EQ(events[1].kind, TextEvent::Kind::Compose);
     EXPECT_EQ(events[1].text, "ce");
+    EXPECT_EQ(events[2].kind, TextEvent::Kind::Compose);
+    EXPECT_EQ(events[2].text, longer);
     for (std::size_t i = 0; i < std::size(keys); ++i) {
-        const TextEvent& e = events[2 + i];
+        const TextEvent& e = events[3 + i];
         EXPECT_EQ(e.kind, TextEvent::Kind::Key) << i;
         EXPECT_EQ(e.key, keys[i].key) << i;
         EXPECT_EQ(e.shift, keys[i].shift) << i;

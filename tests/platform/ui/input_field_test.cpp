@@ -46,6 +46,11 @@ struct FieldFixture : UiFixture {
         field->onEndEdit().add([this](const std::string& v) { ends.push_back(v); });
         engine->step(0.f);
     }
+    // The engine goes after this fixture's members, and a focused field ends its edit as it goes.
+    ~FieldFixture() override {
+        field->onValueChanged().removeAll();
+        field->onEndEdit().removeAll();
+    }
     Text* textChild(const std::string& name) {
         Object* o = element(name, fieldObject, {Vec2(0.f), Vec2(1.f), Vec2(0.5f), Vec2(0.f), Vec2(-40.f, 0.f)}, false);
         Text* t = o->addComponent<Text>();
@@ -182,6 +187,11 @@ TEST_F(FieldFixture, TapsFocusAndUnfocusAndEditingEndsOnceWithTheValue) {
     EXPECT_FALSE(placeholder->enabled()) << "hidden while focused";
     send({type("me@x.io")});
     EXPECT_EQ(changes, (std::vector<std::string>{"me@x.io"}));
+    // The IME's window is asked for at the caret: after 7 characters, over the text's height.
+    const Input::Area area = engine->input().textInputArea();
+    EXPECT_FLOAT_EQ(area.x, 80.f + 70.f);
+    EXPECT_FLOAT_EQ(area.y, 450.f);
+    EXPECT_FLOAT_EQ(area.height, 60.f);
     press(at(3)); // on the field again: still editing
     EXPECT_TRUE(field->isFocused());
     EXPECT_TRUE(ends.empty());

@@ -213,3 +213,29 @@ TEST_F(ScrollFixture, MasksCutHitsAndNestedMasksCutToWhereTheyOverlap) {
     ui.tap(Vec2(200.f, 480.f));
     EXPECT_EQ(clicks, 1);
 }
+
+TEST_F(ScrollFixture, ASidewaysListScrollsByDragAndWheelAndLeavesTheOtherAxisAlone) {
+    scroll->vertical(false);
+    scroll->horizontal(true);
+    content->anchorMin(Vec2(0.f));
+    content->anchorMax(Vec2(0.f, 1.f));
+    content->pivot(Vec2(0.f, 0.5f));
+    content->anchoredPosition(Vec2(0.f));
+    content->sizeDelta(Vec2(1000.f, 0.f)); // 600 units wider than the viewport
+    engine->step(1.f / 60.f);
+    EXPECT_FLOAT_EQ(scroll->horizontalNormalizedPosition(), 0.f);
+    drag(Vec2(300.f, 480.f), Vec2(200.f, 400.f)); // left by 100 pixels, and down
+    EXPECT_NEAR(scroll->horizontalNormalizedPosition(), 200.f / 600.f, 1e-4f);
+    EXPECT_NEAR(content->screenRect().y, 380.f, 1e-3f) << "no vertical movement";
+    // A plain wheel turn scrolls a list that only goes sideways; down is to the right.
+    ui.scroll(Vec2(270.f, 480.f), Vec2(0.f, -1.f));
+    EXPECT_NEAR(scroll->horizontalNormalizedPosition(), 260.f / 600.f, 1e-4f);
+    ui.scroll(Vec2(270.f, 480.f), Vec2(20.f, 0.f));
+    EXPECT_FLOAT_EQ(scroll->horizontalNormalizedPosition(), 1.f);
+    EXPECT_NEAR(content->screenRect().x + content->screenRect().width, 370.f, 1e-3f);
+    scroll->horizontalNormalizedPosition(0.5f);
+    EXPECT_NEAR(content->screenRect().x, 170.f - 150.f, 1e-3f);
+    // Code may still set the vertical position of a sideways list: nothing to move here.
+    scroll->verticalNormalizedPosition(0.f);
+    EXPECT_FLOAT_EQ(scroll->verticalNormalizedPosition(), 1.f);
+}
