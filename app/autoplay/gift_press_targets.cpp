@@ -6,6 +6,7 @@
 #include "reward_sdk/gift/gift_card_dialog.hpp"
 #include "reward_sdk/gift/gift_card_ui.hpp"
 #include "reward_sdk/gift/gift_money_ui.hpp"
+#include "reward_sdk/gift/ranking_list_ui.hpp"
 #include "reward_sdk/gift/submit_config_ui.hpp"
 #include "reward_sdk/gift/submit_success_ui.hpp"
 #include "reward_sdk/gift/submit_ui.hpp"
@@ -62,6 +63,8 @@ std::vector<std::pair<std::string, PressFinder>> giftPressTargets() {
         {"SubmitSuccessUI.BtnBack", dialogField(&SubmitSuccessUI::BtnBack)},
         {"WarningUI.btnSubmit", dialogField(&WarningUI::btnSubmit)},
         {"WarningUI.BtnBack", dialogField(&WarningUI::BtnBack)},
+        {"RankingListUI.btn_close", dialogField(&RankingListUI::btn_close)},
+        {"RankingListUI.btn_login", dialogField(&RankingListUI::btn_login)},
         {"GiftMoneyUI.BtnMoney", badgeField(&GiftMoneyUI::BtnMoney)},
         {"GiftMoneyUI.btnWarning", badgeField(&GiftMoneyUI::btnWarning)},
     };

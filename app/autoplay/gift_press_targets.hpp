@@ -1,6 +1,6 @@
 #pragma once
 // What a finger can press on the reward SDK's screens: the gift card dialog (card panel, cash-out
-// form, confirmation, submitted and warning screens) and the balance badge, by
+// form, confirmation, submitted and warning screens, ranking list) and the balance badge, by
 // "Class.field" ("GiftCardUI.GetBonusBtn", "SubmitConfigUI.btnOk", "GiftMoneyUI.BtnMoney").
 // The dialog's screens are looked up inside the open dialog each time, so a name never reaches a
 // panel of a dialog that has closed.
