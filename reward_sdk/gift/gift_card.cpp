@@ -144,6 +144,22 @@ std::optional<RetPostData> ParseRetPostData(std::string_view text, std::string* 
     return done(ok, r, std::move(out), problem);
 }
 
+namespace {
+// Values a sound configuration stays within; outside them a number is held at the nearest end
+// with a log line, so one bad row neither pays a negative card nor promises more than the whole
+// cash-out amount, and the rest of the configuration keeps working.
+void holdWithin(std::optional<NamedValues>& table, const std::string& where, std::int32_t low, std::int32_t high) {
+    if (!table) return;
+    for (auto& [name, value] : *table) {
+        if (value >= low && value <= high) continue;
+        const std::int32_t held = value < low ? low : high;
+        platform::Log::warning(cat("reward configuration: ", where, " row '", name, "' is ", value, ", outside ", low,
+                                   "..", high, "; held at ", held));
+        value = held;
+    }
+}
+} // namespace
+
 std::optional<GiftCard> ParseGiftCard(std::string_view text, std::string* problem) {
     Reader r;
     Json doc = parse(text);
@@ -173,6 +189,17 @@ std::optional<GiftCard> ParseGiftCard(std::string_view text, std::string* proble
                 if (ok) out.vice_model = std::move(modules);
             }
         }
+    }
+    if (ok) {
+        // Amounts in cents up to the $100 cash-out, percentages, and cards a day.
+        holdWithin(out.dollar, "'dollar'", 0, 10000);
+        holdWithin(out.probability, "'probability'", 0, 100);
+        holdWithin(out.limit, "'limit'", 0, 1000000);
+        if (out.vice_model)
+            for (auto& [key, m] : *out.vice_model) {
+                holdWithin(m.dollar, cat("vice module '", key, "' 'dollar'"), 0, 10000);
+                holdWithin(m.probability, cat("vice module '", key, "' 'probability'"), 0, 100);
+            }
     }
     return done(ok, r, std::move(out), problem);
 }

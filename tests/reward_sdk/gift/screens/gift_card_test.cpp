@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/input.hpp"
+#include "reward_sdk/gift/submit_success_ui.hpp"
 #include "tests/reward_sdk/gift/screens/gift_scene.hpp"
 
 namespace gift_screens_test {
@@ -247,6 +248,80 @@ TEST_F(GiftScene, NoCardOpensWithoutAnOpenConfiguration) {
     frames(1);
     EXPECT_EQ(dialog(), nullptr);
     EXPECT_EQ(GiftCardDialog::requests(), 1);
+}
+
+// --- configurations that are not sound --------------------------------------------------------------
+
+TEST_F(GiftScene, BadConfigurationsShowWhatIsSoundAndSayWhatWasRefused) {
+    struct Case {
+        const char* what;
+        const char* config;
+        bool cardOpens;
+        const char* amount; // of the collect card, when it opens
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"members missing", R"({"code":200})", false, "", "本次应该获得的钱≤0"},
+        {"wrong kinds", R"({"code":200,"dollar":"lots","probability":{"0,999":100}})", false, "", "dollar"},
+        {"a negative amount", R"({"code":200,"dollar":{"1":-500},"limit":{"0,999":10},"probability":{"0,999":100}})",
+         false, "", "'dollar' row '1' is -500, outside 0..10000; held at 0"}, // a card of nothing is no card
+        {"a huge amount", R"({"code":200,"dollar":{"1":2000000000},"limit":{"0,999":10},"probability":{"0,999":250}})",
+         true, "+ $ 100.00", "'dollar' row '1' is 2000000000, outside 0..10000; held at 10000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gift_test::lines().clear();
+        boot(Country::Foreign, c.config);
+        DataManager::GoldCoin(100);
+        GiftCardDialog::ShowCardDialog({}, 0);
+        frames(1);
+        EXPECT_EQ(dialog() != nullptr, c.cardOpens);
+        if (dialog()) {
+            EXPECT_EQ(text(card().CongratulationMoneyText), c.amount);
+            step(0.4f);
+            ASSERT_TRUE(tap(card().GetBonusBtn));
+            step(2.f);
+            EXPECT_GE(DataManager::GoldCoin(), 100) << "a collect never takes money away";
+            EXPECT_LE(DataManager::GoldCoin(), 10000);
+        }
+        // The badge's card opens whatever the configuration holds.
+        DataManager::GoldCoin(100);
+        GiftCardDialog::ShowCardDetailDialog();
+        frames(1);
+        ASSERT_NE(dialog(), nullptr);
+        EXPECT_EQ(text(card().txtButton), "Cash Out");
+        EXPECT_TRUE(gift_test::logged(c.logged)) << c.logged << "\n" << [] {
+            std::string all;
+            for (const auto& l : gift_test::lines()) all += l.text + "\n";
+            return all;
+        }();
+        dialog()->Close();
+        step(0.5f);
+        engine.reset();
+    }
+}
+
+TEST_F(GiftScene, ASupportAddressWithControlCharactersOrTenThousandCharactersShowsCleanAndBounded) {
+    const std::string address = "help@\\u0007orchard.test\\n" + std::string(10000, 'x');
+    boot(Country::Foreign, R"({"code":200,"email":")" + address + R"(","dollar":{"1":50}})");
+    ASSERT_TRUE(sdk->rewardData) << [] {
+        std::string all;
+        for (const auto& l : gift_test::lines()) all += l.text.substr(0, 200) + "\n";
+        return all;
+    }();
+    DataManager::HasSubmit(true);
+    DataManager::HasSubmitConfig(true);
+    GiftCardDialog::ShowCardDetailDialog();
+    frames(1);
+    ASSERT_EQ(dialog()->CurrentScreen(), Screen::Submitted);
+    const std::string shownText = text(SubmitSuccessUI::instance->txtEmail);
+    EXPECT_EQ(shownText.rfind(SubmitSuccessUI::kSupportSentence, 0), 0u);
+    EXPECT_LE(shownText.size(), std::string(SubmitSuccessUI::kSupportSentence).size() + SubmitSuccessUI::kMaxAddressBytes);
+    EXPECT_EQ(shownText.find('\a'), std::string::npos);
+    EXPECT_EQ(shownText.find('\n'), std::string::npos);
+    EXPECT_NE(shownText.find("help@orchard.test"), std::string::npos);
+    EXPECT_TRUE(gift_test::logged("control characters dropped from the support address"));
+    EXPECT_TRUE(gift_test::logged("is cut to"));
 }
 
 // --- where the badge leads --------------------------------------------------------------------------
