@@ -202,6 +202,22 @@ TEST_F(RankingLogin, CachedPictureNeedsNoDownload) {
     EXPECT_EQ(picturesServed("5550001"), 0);
 }
 
+// A cache file that does not decode (cut short by a full disk, say) counts as none: the picture
+// is downloaded again and the file replaced.
+TEST_F(RankingLogin, DamagedCacheFileIsReplaced) {
+    const auto file = cacheDir.path() / "cache" / HeadPicture::FileName("5550002");
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << pngText(solidPicture(10, 200, 10)).substr(0, 50);
+    servePicture("5550002", 200, pngText(solidPicture(30, 60, 90)));
+    open();
+    logIn("5550002");
+    ASSERT_TRUE(frameUntil([&] { return ui->PictureUser() == "5550002"; }));
+    EXPECT_EQ(picturesServed("5550002"), 1);
+    auto cached = platform::decodeImage(fileText(file), "cache");
+    ASSERT_TRUE(cached);
+    EXPECT_EQ(cached->rgba, solidPicture(30, 60, 90).rgba);
+}
+
 // Another account logging in gets its own picture, file and texture, never the previous face; the
 // first one's picture comes back from its own cache file.
 TEST_F(RankingLogin, EachUserHasAPictureOfTheirOwn) {
