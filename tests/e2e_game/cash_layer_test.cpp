@@ -1,6 +1,6 @@
 // The cash layer as a player meets it, against the reward server in this process, in both
-// countries: a won level offers a card and collecting it counts the balance up; a task claim
-// offers one too; the next start's sync gives the server the new balance. At $100, with the
+// countries: a won level offers a card and collecting it counts the balance up; a task claim and a
+// won reward level offer theirs; the next start's sync gives the server the new balance. At $100, with the
 // social login, the cash-out form takes an e-mail and an account, the confirmation sends one
 // withdrawal however often OK is tapped, and the badge leads to the submitted screen afterwards.
 // A device the operator flags sees the warning screen; the ranking list shows the server's rows.
@@ -47,6 +47,8 @@ struct CountryCase {
     int afterFirstCard;       // the balance then
     const char* taskCard;     // the task claim's card
     int afterTaskCard;
+    const char* rewardCard;   // the card of a won reward level
+    int afterRewardCard;
     bool withdraws;           // the country's cash-out card leads to the form at the top balance
     int topBalance;           // the highest balance a card can leave
     const char* cashOutTitle; // what the cash-out card's title text reads (null: hidden)
@@ -55,9 +57,9 @@ struct CountryCase {
 
 const CountryCase kCountries[] = {
     {"Foreign", "/foreign", "+ $ 12.00",
-     {"$ 0.00", "$ 2.40", "$ 4.80", "$ 7.20", "$ 9.60", "$ 12.00"}, 1200, "+ $ 0.50", 1250, true, 10000,
+     {"$ 0.00", "$ 2.40", "$ 4.80", "$ 7.20", "$ 9.60", "$ 12.00"}, 1200, "+ $ 0.50", 1250, "+ $ 1.50", 1400, true, 10000,
      "EARN CASH", "If you meet any problems, feel free to contact us via: support@orchardrun.example"},
-    {"China", "/china", "+ 2.88 元", {}, 0, "+ 0.20 元", 0, false, 2999, nullptr,
+    {"China", "/china", "+ 2.88 元", {}, 0, "+ 0.20 元", 0, "+ 0.50 元", 0, false, 2999, nullptr,
      "If you meet any problems, feel free to contact us via: kefu@orchardrun.example"},
 };
 
@@ -76,7 +78,7 @@ void writeServerConfig(const std::filesystem::path& serverDir) {
     std::filesystem::create_directories(serverDir / "config");
     for (const char* country : {"Foreign", "China"}) {
         std::ifstream in(std::string(ORCHARD_SOURCE_DIR) + "/server/defaults/" + country + ".json");
-        json c = json::parse(in);
+        nlohmann::ordered_json c = nlohmann::ordered_json::parse(in);
         c["vice_model"]["1"]["probability"] = {{"1,100000000", 100}};
         std::ofstream(serverDir / "config" / (std::string(country) + ".json")) << c.dump(2);
     }
@@ -102,6 +104,14 @@ std::optional<reward_server::UserRow> user(reward_server::RewardServer& server, 
     return std::nullopt;
 }
 
+// A podium name as the list cuts it: over 8 characters (code points), the first 7 and "...".
+std::string podiumName(const std::string& name) {
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if ((static_cast<unsigned char>(name[i]) & 0xC0) != 0x80) starts.push_back(i);
+    return starts.size() > 8 ? name.substr(0, starts[7]) + "..." : name;
+}
+
 class CashLayer : public ::testing::TestWithParam<CountryCase> {};
 
 TEST_P(CashLayer, CardsCashOutWarningAndRankingAgainstTheServer) {
@@ -111,6 +121,7 @@ TEST_P(CashLayer, CardsCashOutWarningAndRankingAgainstTheServer) {
     writeServerConfig(serverDir);
     auto options = e2e::rewardServerOptions(serverDir);
     options.sampleRankingRows = true;
+    options.devPictures = true;
     reward_server::RewardServer server(options);
     ASSERT_TRUE(server.start());
     const std::string base = server.baseUrl() + c.prefix;
@@ -118,7 +129,7 @@ TEST_P(CashLayer, CardsCashOutWarningAndRankingAgainstTheServer) {
                                {{"reward_country", c.country},
                                 {"reward_domestic_base_url", server.baseUrl() + "/china"},
                                 {"reward_foreign_base_url", server.baseUrl() + "/foreign"},
-                                {"social_graph_endpoint", server.baseUrl() + "/dev/graph"}});
+                                {"social_graph_endpoint", server.baseUrl() + "/dev/social"}});
     const auto phone = dir.path / "phone";
     auto configured = [] { return RewardGiftSDK::Ins() && RewardGiftSDK::Ins()->IsRewardOpen(); };
 
@@ -148,17 +159,18 @@ TEST_P(CashLayer, CardsCashOutWarningAndRankingAgainstTheServer) {
         EXPECT_TRUE(M_UI::ins->endUI->object().activeInHierarchy()) << "the card comes on top of the end screen";
         EXPECT_FALSE(g.engine().system<platform::AdNetwork>().showing()) << "never under an ad";
         EXPECT_EQ(badge()["scale"], 1.0) << "the end screen brings the coin counter back";
+        s.run("wait 0.7\n");
         {
             // A finger on the end screen's video button lands on the dialog.
             const auto& ui = g.engine().system<platform::UiSystem>();
             const auto hit = ui.raycast(autoplay::screenCentre(M_UI::ins->endUI->Btn_Contrnue->object()));
             ASSERT_TRUE(hit);
-            EXPECT_TRUE(hit.object->isChildOf(&Tarnvale::Sdk::Gift::GiftCardDialog::ins->object()));
+            const platform::Object* dialogRoot = &Tarnvale::Sdk::Gift::GiftCardDialog::ins->object();
+            EXPECT_TRUE(hit.object == dialogRoot || hit.object->isChildOf(dialogRoot)) << hit.object->path();
             std::string error;
             EXPECT_FALSE(s.runner.runLine("press M_EndUI.Btn_Contrnue", 1, error));
             EXPECT_NE(error.find("covered by an open dialog"), std::string::npos) << error;
         }
-        s.run("wait 0.7\n");
         json k = card();
         EXPECT_EQ(screen(), "card");
         EXPECT_EQ(k["kind"], "Get_Money");
@@ -176,7 +188,9 @@ TEST_P(CashLayer, CardsCashOutWarningAndRankingAgainstTheServer) {
         EXPECT_EQ(screen(), "closed") << "collecting closes the dialog";
         if (!c.countingUp.empty()) EXPECT_EQ(lines, c.countingUp);
         EXPECT_EQ(DataManager::GoldCoin(), c.afterFirstCard);
-        s.run("press M_EndUI.btn_No\nwait 1\n");
+        // The dialog's blocker goes with its closing clip.
+        // (and the end screen's own button comes 1.5 s after the screen).
+        s.run("wait 1.5\npress M_EndUI.btn_No\nwait 1\n");
         EXPECT_EQ(g.manager().GameState(), GAMESTATE::IDLE);
 
         // The task panel's claim: its own card.
@@ -189,6 +203,22 @@ TEST_P(CashLayer, CardsCashOutWarningAndRankingAgainstTheServer) {
         EXPECT_EQ(DataManager::GoldCoin(), c.afterTaskCard);
         EXPECT_EQ(game::M_PlayerData::getInstance().TaskDoingIndex, taskIndex + 1) << "the claim is paid and the task moves on";
         EXPECT_FALSE(game::M_PlayerData::getInstance().TaskCanGetMoney);
+
+        // A won reward level: its own card over its end screen. (The money it asks for is given,
+        // the bot only has to reach the end line.)
+        s.run("press M_TaskUI.btn_Close\nwait 2\nset M_SceneManager.isRewardLevel true\nautoplay on\n"
+              "press M_GuideUI.Btn_Start\nwait 1\n"
+              "set M_SceneManager.levelMoney 100000\n");
+        ASSERT_TRUE(e2e::runUntil(g, [] { return Tarnvale::Sdk::Gift::GiftCardDialog::ins != nullptr; },
+                                  std::chrono::seconds(60)))
+            << "no card after the reward level";
+        s.run("autoplay off\nwait 0.7\n");
+        EXPECT_EQ(g.manager().GameState(), GAMESTATE::WINNER);
+        EXPECT_TRUE(M_UI::ins->endUI->object().activeInHierarchy());
+        EXPECT_EQ(card()["amount"], c.rewardCard);
+        s.run("press GiftCardUI.GetBonusBtn\nwait 2.5\n");
+        EXPECT_EQ(screen(), "closed");
+        EXPECT_EQ(DataManager::GoldCoin(), c.afterRewardCard);
     }
     ASSERT_FALSE(device.empty());
 
@@ -200,7 +230,7 @@ TEST_P(CashLayer, CardsCashOutWarningAndRankingAgainstTheServer) {
             const auto u = user(server, device);
             return u && u->syncs >= 2;
         }));
-        EXPECT_EQ(user(server, device)->money, c.afterTaskCard);
+        EXPECT_EQ(user(server, device)->money, c.afterRewardCard);
         e2e::Scripted s(g);
         s.run("cash balance " + std::to_string(c.topBalance) + "\n");
     }
@@ -235,7 +265,7 @@ TEST_P(CashLayer, CardsCashOutWarningAndRankingAgainstTheServer) {
         const json r = dialog()["ranking"];
         for (std::size_t i = 0; i < 3; ++i) {
             const std::string& name = winning[i].name;
-            EXPECT_EQ(r["podium"][i], name.size() > 8 ? name.substr(0, 7) + "..." : name);
+            EXPECT_EQ(r["podium"][i], podiumName(name));
         }
         EXPECT_EQ(r["login"], "FB Login");
         s.run("press RankingListUI.btn_close\nwait 0.3\n");
@@ -283,6 +313,11 @@ TEST_P(CashLayer, CardsCashOutWarningAndRankingAgainstTheServer) {
             EXPECT_EQ(count(listed, device), 1u) << listed;
             EXPECT_NE(listed.find("ana.orchard@example.com"), std::string::npos) << listed;
             EXPECT_EQ(server.store().withdrawals().size(), 1u);
+            // The server keeps one open request per device whatever arrives; what the game sent
+            // is told by the analytics line each answered request leaves.
+            std::ifstream analytics(phone / "analytics.jsonl");
+            const std::string sent((std::istreambuf_iterator<char>(analytics)), {});
+            EXPECT_EQ(count(sent, "Api_Draw"), 1u) << "one withdrawal request from all those taps";
 
             // Afterwards the badge always leads to the submitted screen.
             s.run("press SubmitSuccessUI.btnSubmit\nwait 0.5\n");
@@ -311,18 +346,14 @@ TEST_P(CashLayer, CardsCashOutWarningAndRankingAgainstTheServer) {
         const json b = badge();
         EXPECT_EQ(b["warning"], true) << b.dump();
         EXPECT_EQ(b["money"], false);
-        s.run("press GiftMoneyUI.btnWarning\nwait 0.7\n");
+        // The badge comes up flagged and opens the warning by itself; afterwards its button does.
         EXPECT_EQ(screen(), "warning");
         s.run("press WarningUI.BtnBack\nwait 0.5\n");
         EXPECT_EQ(screen(), "closed");
-    }
-    {
-        // The next start opens it by itself.
-        e2e::Game g(phone);
-        ASSERT_TRUE(g.app);
-        e2e::Scripted s(g);
-        s.run("wait 1.5\n");
+        s.run("press GiftMoneyUI.btnWarning\nwait 0.7\n");
         EXPECT_EQ(screen(), "warning");
+        s.run("press WarningUI.btnSubmit\nwait 0.5\n");
+        EXPECT_EQ(screen(), "closed");
     }
     server.stop();
 }

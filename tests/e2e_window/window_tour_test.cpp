@@ -298,12 +298,14 @@ TEST_P(WindowCashTour, TheGiftCardDialogsScreens) {
     e2e::DataDir data(std::string("window-cash-") + c.country);
     auto options = e2e::rewardServerOptions(data.path / "server");
     options.sampleRankingRows = true;
+    options.devPictures = true;
     reward_server::RewardServer server(options);
     ASSERT_TRUE(server.start());
     e2e::TestSettings settings(data.path / "config", server.baseUrl(),
                                {{"reward_country", c.country},
                                 {"reward_domestic_base_url", server.baseUrl() + "/china"},
                                 {"reward_foreign_base_url", server.baseUrl() + "/foreign"},
+                                {"social_graph_endpoint", server.baseUrl() + "/dev/social"},
                                 {"social_login_answer", "ask"}});
 
     const std::string text = "wait 4\n"

@@ -11,7 +11,9 @@
 #include "app/script/scenario_runner.hpp"
 #include "platform/outside/ad_network.hpp"
 #include "platform/outside/social_login.hpp"
+#include "platform/ui/graphics.hpp"
 #include "reward_sdk/gift/data_manager.hpp"
+#include "reward_sdk/gift/gift_money_ui.hpp"
 #include "tests/e2e_game/game_fixture.hpp"
 
 namespace {
@@ -233,7 +235,10 @@ TEST_F(ScenarioTest, CashSetsTheBalanceAndOpensTheDialogsScreens) {
     ASSERT_TRUE(run("wait 3.5\ncash balance 4321\ncash shown 7\ndump\n", error)) << error;
     EXPECT_EQ(Tarnvale::Sdk::Gift::DataManager::GoldCoin(), 4321);
     EXPECT_EQ(Tarnvale::Sdk::Gift::DataManager::ShowTimesOfDay(), 7);
-    EXPECT_EQ(lastDump()["badge"]["balance"], "$43.21");
+    // Without a reward configuration the badge stays hidden, but its text is already the balance.
+    EXPECT_EQ(lastDump()["badge"]["shown"], false);
+    ASSERT_TRUE(Tarnvale::Sdk::Gift::GiftMoneyUI::instance && Tarnvale::Sdk::Gift::GiftMoneyUI::instance->txtMoney);
+    EXPECT_EQ(Tarnvale::Sdk::Gift::GiftMoneyUI::instance->txtMoney->text(), "$43.21");
     const struct {
         const char* screen;
         const char* shows;
