@@ -18,7 +18,6 @@ namespace {
 
 using namespace Tarnvale::Sdk::Gift;
 
-platform::Object* objectOf(platform::Object* o) { return o; }
 platform::Object* objectOf(const platform::Component* c) { return c ? &c->object() : nullptr; }
 
 // A screen of the open dialog, shown or not.

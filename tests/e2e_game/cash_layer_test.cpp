@@ -186,7 +186,9 @@ TEST_P(CashLayer, CardsCashOutWarningAndRankingAgainstTheServer) {
             g.frame();
         }
         EXPECT_EQ(screen(), "closed") << "collecting closes the dialog";
-        if (!c.countingUp.empty()) EXPECT_EQ(lines, c.countingUp);
+        if (!c.countingUp.empty()) {
+            EXPECT_EQ(lines, c.countingUp);
+        }
         EXPECT_EQ(DataManager::GoldCoin(), c.afterFirstCard);
         // The dialog's blocker goes with its closing clip.
         // (and the end screen's own button comes 1.5 s after the screen).
