@@ -217,11 +217,9 @@ void GiftCardUI::FinishPendingCollect() {
 }
 
 void GiftCardUI::Collect() {
-    if (country() == Country::China) {
-        // Domestic cards are paid by the game's own channel: the SDK credits nothing.
-        RunCollectAction();
-        return;
-    }
+    // Domestic cards are credited too: the game has no other channel that pays them, and a card
+    // that shows "+ 2.88 元" and pays nothing is a reward lost. The decision holds the balance
+    // at the domestic cap.
     const int before = DataManager::GoldCoin();
     if (viceModelId_ >= 1) RewardGiftSDK::GetViceModelReward(viceModelId_);
     else RewardGiftSDK::GetReward();

@@ -41,8 +41,7 @@ struct CountryCase {
     const char* country;   // "reward_country"
     const char* prefix;    // the server's path for it
     const char* firstCard; // the first main card's amount line ($12.00 / 2.88 yuan in the defaults)
-    // The balance line while the first card is collected, each value once, in order; empty when
-    // the country's collect closes at once.
+    // The balance line while the first card is collected, each value once, in order.
     std::vector<std::string> countingUp;
     int afterFirstCard;       // the balance then
     const char* taskCard;     // the task claim's card
@@ -59,7 +58,8 @@ const CountryCase kCountries[] = {
     {"Foreign", "/foreign", "+ $ 12.00",
      {"$ 0.00", "$ 2.40", "$ 4.80", "$ 7.20", "$ 9.60", "$ 12.00"}, 1200, "+ $ 0.50", 1250, "+ $ 1.50", 1400, true, 10000,
      "EARN CASH", "If you meet any problems, feel free to contact us via: support@orchardrun.example"},
-    {"China", "/china", "+ 2.88 元", {}, 0, "+ 0.20 元", 0, "+ 0.50 元", 0, false, 2999, nullptr,
+    {"China", "/china", "+ 2.88 元",
+     {"$ 0.00", "$ 0.58", "$ 1.15", "$ 1.73", "$ 2.30", "$ 2.88"}, 288, "+ 0.20 元", 308, "+ 0.50 元", 358, false, 2999, nullptr,
      "If you meet any problems, feel free to contact us via: kefu@orchardrun.example"},
 };
 
@@ -186,9 +186,7 @@ TEST_P(CashLayer, CardsCashOutWarningAndRankingAgainstTheServer) {
             g.frame();
         }
         EXPECT_EQ(screen(), "closed") << "collecting closes the dialog";
-        if (!c.countingUp.empty()) {
-            EXPECT_EQ(lines, c.countingUp);
-        }
+        EXPECT_EQ(lines, c.countingUp);
         EXPECT_EQ(DataManager::GoldCoin(), c.afterFirstCard);
         // The dialog's blocker goes with its closing clip.
         // (and the end screen's own button comes 1.5 s after the screen).

@@ -196,7 +196,8 @@ TEST_F(GiftScene, ADialogClosedDuringTheCountStillTellsTheGameOnce) {
     EXPECT_EQ(collected, 1);
 }
 
-TEST_F(GiftScene, ADomesticCollectCreditsNothingAndClosesAtOnce) {
+// A domestic card pays as a foreign one does: shown "+ 0.50 元" and collected, it is in the balance.
+TEST_F(GiftScene, ADomesticCollectCreditsTheCardAndCountsUp) {
     boot(Country::China);
     DataManager::GoldCoin(500);
     int collected = 0;
@@ -207,9 +208,16 @@ TEST_F(GiftScene, ADomesticCollectCreditsNothingAndClosesAtOnce) {
     EXPECT_TRUE(shown(card().imgTitle_Congratulations));
     step(0.4f);
     ASSERT_TRUE(tap(card().GetBonusBtn));
+    EXPECT_EQ(DataManager::GoldCoin(), 550);
+    std::vector<std::string> shownTexts{text(card().txtTotalMoney)};
+    for (int i = 0; i < 120 && collected == 0; ++i) {
+        frames(1);
+        if (dialog() && text(card().txtTotalMoney) != shownTexts.back()) shownTexts.push_back(text(card().txtTotalMoney));
+    }
+    EXPECT_EQ(shownTexts, (std::vector<std::string>{"$ 5.00", "$ 5.10", "$ 5.20", "$ 5.30", "$ 5.40", "$ 5.50"}));
     EXPECT_EQ(collected, 1);
-    EXPECT_EQ(DataManager::GoldCoin(), 500);
     EXPECT_EQ(dialog(), nullptr);
+    EXPECT_EQ(DataManager::GoldCoin(), 550) << "credited once";
 }
 
 TEST_F(GiftScene, TheFirstTenMainCardsOfADayAreReportedWithThePlayDuration) {
