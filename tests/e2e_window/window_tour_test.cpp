@@ -213,6 +213,20 @@ TEST(WindowTour, ScreenshotsShowTheGameAndTheStartGuide) {
     // The hint is drawn there while idle (it has shapes, not one flat colour) and gone once running.
     EXPECT_GT(idle.brightness(x0, y0, x1, y1).second, 10.0) << "nothing drawn where the start guide's hint goes";
     EXPECT_GT(idle.meanDifference(running, x0, y0, x1, y1), 15.0) << "the start guide's hint is not where the layout puts it";
+
+    // Behind a dialog the game is dimmed: the strip under its panel (road, verge and the home
+    // screen's buttons) is far darker than the same strip with no dialog open.
+    struct Dimmed {
+        const char* shot;
+        const Picture& dialog;
+        const Picture& bare;
+    };
+    const Dimmed dimmed[] = {{"revive", shots[3], running}, {"end", shots[4], running}, {"tasks_counting", meta[2], idle}};
+    for (const Dimmed& d : dimmed) {
+        const double under = d.dialog.brightness(0, 700, 540, 960).first, bare = d.bare.brightness(0, 700, 540, 960).first;
+        EXPECT_LT(under, 0.6 * bare) << d.shot << ".png: the game behind the dialog is not dimmed (" << under << " against "
+                                     << bare << ")";
+    }
 }
 
 TEST(WindowTour, ThePrizeDrawTheFreeSkinOfferAndTheGoldDurianGame) {

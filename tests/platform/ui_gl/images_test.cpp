@@ -156,6 +156,53 @@ TEST_F(PaintedImages, GroupAlphaHalvesTheColourAndNestedGroupsMultiply) {
     EXPECT_TRUE(near(pic.at(px(200, 0)), {64, 64, 64, 255}, 3)) << str(pic.at(px(200, 0)));
 }
 
+// A dialog's dim layer: a sprite-less, raycast-taking black image at 0.6 stretched to the screen
+// (or past it) darkens everything drawn before it to 40%, however the dialog is put together.
+TEST_F(PaintedImages, FullScreenDimLayersDarkenWhatIsBehindThem) {
+    struct DimCase {
+        const char* name;
+        std::function<Object*(UiGlFixture&)> parent; // where the dim goes (none: the canvas)
+        Vec2 sizeDelta{0, 0};                         // around the stretched rectangle
+        bool pictureBehind = true;                    // false: the dim is the first thing drawn
+    };
+    const DimCase cases[] = {
+        {"on the canvas", nullptr},
+        {"first in the draw list, over the cleared frame only", nullptr, {0, 0}, false},
+        {"past the screen's edges", nullptr, {2400, 2400}},
+        {"in a sorted dialog canvas with a group",
+         [](UiGlFixture& f) {
+             Object* dialog = f.element("Dialog", {0, 0}, {0, 0});
+             auto& rt = RectTransform::of(*dialog);
+             rt.anchorMin({0, 0});
+             rt.anchorMax({1, 1});
+             auto* c = dialog->addComponent<Canvas>();
+             c->overrideSorting(true);
+             c->sortingOrder(10);
+             dialog->addComponent<CanvasGroup>();
+             return dialog;
+         }},
+    };
+    for (const DimCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        background = {200, 200, 200, 255};
+        Image* behind = k.pictureBehind ? image({0, 0}, {600, 600}, Color::white()) : nullptr;
+        Object* parent = k.parent ? k.parent(*this) : nullptr;
+        Image* dim = image({0, 0}, k.sizeDelta, Color{0, 0, 0, 0.6f}, parent);
+        auto& rt = RectTransform::of(dim->object());
+        rt.anchorMin({0, 0});
+        rt.anchorMax({1, 1});
+        dim->raycastTarget(true);
+        const Picture pic = render();
+        for (Vec2 p : {px(-400, 800), px(400, -800), Vec2(1, 1), Vec2(kW - 2, kH - 2)})
+            EXPECT_TRUE(near(pic.at(p), {80, 80, 80, 255}, 4)) << "background at " << p.x << "," << p.y << ": "
+                                                              << str(pic.at(p));
+        const Rgba centre = k.pictureBehind ? Rgba{102, 102, 102, 255} : Rgba{80, 80, 80, 255};
+        EXPECT_TRUE(near(pic.at(px(0, 0)), centre, 4)) << "centre: " << str(pic.at(px(0, 0)));
+        if (behind) engine->destroy(&behind->object());
+        engine->destroy(parent ? parent : &dim->object());
+    }
+}
+
 TEST_F(PaintedImages, APressedButtonIsDrawnDarker) {
     background = {0, 0, 0, 255};
     Image* img = image({0, 0}, {300, 200}, Color::white());
