@@ -366,5 +366,59 @@ TEST_F(GiftScene, TheRankingButtonShowsTheListOverTheCard) {
     EXPECT_EQ(dialog()->CurrentScreen(), Screen::Ranking);
 }
 
+// --- what covers what on the cash-out card -----------------------------------------------------------
+
+bool overlap(const platform::UiRect& a, const platform::UiRect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+platform::UiRect rectOf(Object& o) { return platform::RectTransform::of(o).screenRect(); }
+
+// The shown, non-empty texts under `root`, leaving out the subtrees of `skip`.
+void shownTexts(Object& root, const std::vector<const Object*>& skip, std::vector<Object*>& out) {
+    if (!root.activeInHierarchy() || std::find(skip.begin(), skip.end(), &root) != skip.end()) return;
+    if (auto* t = root.getComponent<platform::Text>(); t && !t->text().empty()) out.push_back(&root);
+    for (Object* child : root.children()) shownTexts(*child, skip, out);
+}
+
+// Pressing the main button below the cash-out amount shows the tip: it must leave the amount and
+// the card's captions readable, and the winners button belongs to the card, not to the game's
+// bars below it.
+TEST_F(GiftScene, TheCashOutTipAndTheWinnersButtonCoverNoneOfTheCardsTexts) {
+    struct Case {
+        Country country;
+        int balance;
+    };
+    for (const Case& c : {Case{Country::Foreign, 5000}, Case{Country::China, 1500}}) {
+        SCOPED_TRACE(c.country == Country::China ? "China" : "Foreign");
+        boot(c.country);
+        DataManager::GoldCoin(c.balance);
+        GiftCardDialog::ShowCardDetailDialog();
+        frames(1);
+        ASSERT_NE(dialog(), nullptr);
+        step(0.4f); // the opening pop has settled
+        ASSERT_TRUE(tap(card().GetBonusBtn));
+        frames(1);
+        ASSERT_TRUE(shown(card().Tip));
+
+        Object* panel = card().object().find("Card");
+        ASSERT_NE(panel, nullptr);
+        Object& winners = card().BtnOpenRankingList->object();
+        ASSERT_TRUE(winners.activeInHierarchy());
+        std::vector<Object*> texts;
+        shownTexts(*panel, {card().Tip, &winners}, texts);
+        ASSERT_FALSE(texts.empty());
+        for (Object* t : texts) {
+            EXPECT_FALSE(overlap(rectOf(*card().Tip), rectOf(*t))) << "the tip covers " << t->name();
+            EXPECT_FALSE(overlap(rectOf(winners), rectOf(*t))) << "the winners button covers " << t->name();
+        }
+        EXPECT_FALSE(overlap(rectOf(winners), rectOf(card().GetBonusBtn->object())));
+        const platform::UiRect on = rectOf(*panel), w = rectOf(winners);
+        EXPECT_TRUE(on.contains(w.center())) << "the winners button hangs off the card";
+
+        dialog()->Close();
+        step(0.5f);
+    }
+}
+
 } // namespace
 } // namespace gift_screens_test
