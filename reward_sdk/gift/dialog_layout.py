@@ -24,7 +24,7 @@ HIDE_SECONDS = 0.25
 WORDS = {
     "Foreign": {
         "balance": "BALANCE", "sub": "PayPal cash", "cashCaption": "Reach $100 to cash out to PayPal",
-        "playMore": "Play more levels to earn more cash", "limit": "You have opened every cash card for today.\n"
+        "playMore": "Play more levels to earn more cash", "limit": "You have opened every\ncash card for today.\n"
         "Come back tomorrow for more!", "winners": "WINNERS", "formTitle": "CASH OUT", "email": "E-mail",
         "emailHint": "your@email.com", "paypal": "PayPal account", "paypalHint": "PayPal e-mail or phone",
         "submit": "SUBMIT", "confirmTitle": "CONFIRM", "confirmNote": "Please check your details",
@@ -68,7 +68,7 @@ def card_ui(L, country, w):
     ink = GOLD if china else L.WHITE
     title_color = GOLD if china else "#FFF6B0"
     card_size = (880, 1240) if china else (900, 1180)
-    amount_y = 200 if china else -40
+    amount_y = 200 if china else -75
     burst_icon = L.sprite("coin") if china else L.sprite("money")
 
     def ribbon(name, caption):
@@ -82,18 +82,19 @@ def card_ui(L, country, w):
     if china:
         title = L.label("txtTitle", "", 52, (0, 305), (760, 150), GOLD, bold=True)
     else:
-        title = L.label("txtTitle", "CONGRATULATION", 84, (0, 400), (820, 120), title_color, bold=True)
+        # The longest title the code writes, "CONGRATULATION", fits on one line.
+        title = L.label("txtTitle", "CONGRATULATION", 72, (0, 400), (840, 120), title_color, bold=True)
 
     congratulation = L.node("Congratulation", [L.rect((0, 0), (880, 800))], [
         L.pic("maskObj", (0, -40 if not china else 70), (620, 620), [1, 0.95, 0.6, 0.55], "glow", active=False),
-        L.pic("moneyObj", (0, 150), (360, 250), L.WHITE, "gift_dollar" if not china else "coin"),
-        L.label("CongratulationText", w["sub"], 46, (0, 90) if not china else (0, -40), (780, 80), ink),
-        L.label("CongratulationMoneyText", "+ $ 0.00", 120 if not china else 110, (0, amount_y), (840, 170),
+        L.pic("moneyObj", (0, 200), (324, 225), L.WHITE, "gift_dollar" if not china else "coin"),
+        L.label("CongratulationText", w["sub"], 46, (0, 45) if not china else (0, -40), (780, 70), ink),
+        L.label("CongratulationMoneyText", "+ $ 0.00", 120 if not china else 110, (0, amount_y), (840, 150),
                 GOLD if china else L.WHITE, bold=True),
     ])
     reach_limit = L.node("ReachLimit", [L.rect((0, 0), (880, 800))], [
-        L.pic("Moon", (0, 150), (300, 300), [1, 1, 1, 0.9], "coin_pile"),
-        L.label("LimitNote", w["limit"], 46, (0, -60), (780, 160), ink),
+        L.pic("Moon", (0, 165) if not china else (0, 140), (300, 300), [1, 1, 1, 0.9], "coin_pile"),
+        L.label("LimitNote", w["limit"], 44, (0, -45), (780, 180), ink),
         L.label("ReachLimitMoneyText", "", 50, (0, -200), (780, 160), GOLD, bold=True),
     ], active=False)
 
@@ -103,8 +104,9 @@ def card_ui(L, country, w):
     # The domestic code swaps this picture between imgBtn_GetMoney and imgBtn_CashOut.
     main_button = L.node("GetBonusBtn", [L.rect((0, button_y), button_size), L.image(L.WHITE, button_art, raycast=True),
                                          {"type": "Button"}], [
-        L.label("txtButton", "Collect", 64 if not china else 44, (0, 0 if not china else -6),
-                (button_size[0] - 40, 120), DEEP_RED if china else "#5A3000", bold=True),
+        L.label("txtButton", "Collect", 64 if not china else 42, (0, 0 if not china else -6),
+                (button_size[0] - 40 if not china else button_size[0], 120), DEEP_RED if china else "#5A3000",
+                bold=True),
     ])
 
     fields = {"type": "GiftCardUI", "txtTotalMoney": "Card/Balance/txtTotalMoney", "txtTitle": "Card/txtTitle",
@@ -118,7 +120,7 @@ def card_ui(L, country, w):
               "imgTitle_Cash": "Card/imgTitle_Cash", "imgTitle_Congratulations": "Card/imgTitle_Congratulations",
               "imgTitle_Regret": "Card/imgTitle_Regret", "imgBtn_GetMoney": L.sprite("gift_seal" if china else "button_gold"),
               "imgBtn_CashOut": L.sprite("button_gold"), "BtnRule": "Card/BtnRule",
-              "BtnOpenRankingList": "BtnOpenRankingList", "coinBurst": "Card/CoinBurst"}
+              "BtnOpenRankingList": "Card/BtnOpenRankingList", "coinBurst": "Card/CoinBurst"}
     return L.node("cardUI", [L.stretch(), fields], [
         L.pic("Card", (0, 20), card_size, L.WHITE, "gift_envelope" if china else "gift_card", raycast=True, children=[
             balance,
@@ -135,15 +137,18 @@ def card_ui(L, country, w):
                      "button_close"),
             L.button("BtnRule", (-(card_size[0] // 2 - 60), card_size[1] // 2 - 60), (90, 90), "?", L.WHITE,
                      "button_orange", font=56, active=False),
-            L.node("Tip", [L.rect((0, -150), (820, 130)), L.image([0, 0, 0, 0.8], "pill")], [
-                L.label("Tiptext", "", 40, box=(780, 120)),
+            # On the card's bottom edge, clear of the main button and of the game's bars below.
+            L.button("BtnOpenRankingList", (0, -(card_size[1] // 2) + 30), (460, 120), w["winners"], L.WHITE,
+                     "button_orange", font=52, active=False),
+            # The tip only shows on the cash-out card, where the banknotes are hidden: in their place
+            # it covers no text, and a two-line tip still has room.
+            L.node("Tip", [L.rect((0, 250) if china else (0, 228), (840, 140)), L.image([0, 0, 0, 0.8], "pill")], [
+                L.label("Tiptext", "", 34 if not china else 40, box=(800, 130)),
             ], active=False),
             L.node("CoinBurst", [L.rect((0, button_y), (10, 10)),
                                  {"type": "CoinBurst", "icon": burst_icon, "target": "/Content/cardUI/Card/Balance/Icon",
                                   "iconSize": 90, "spread": 280}]),
         ]),
-        L.button("BtnOpenRankingList", (0, -740), (460, 120), w["winners"], L.WHITE, "button_orange", font=52,
-                 active=False),
     ], active=False)
 
 
@@ -184,18 +189,21 @@ def form_screens(L, country, w):
                 L.label("Tiptext", "", 40, box=(780, 110))], active=False),
         ]),
     ], active=False)
+    def details(name, value, caption, y):
+        # The caption sits above its box, in the titles' colour: readable on the card's face.
+        return L.pic(name, (0, y), (760, 120), [0, 0, 0, 0.3], "pill", children=[
+            L.label("Caption", caption, 38, (0, 60 + 16 + 25), (720, 50), GOLD if china else "#FFF6B0", "MiddleLeft",
+                    bold=True),
+            L.label(value, "", 44, (0, 0), (700, 80), L.WHITE, bold=True)])
+
     confirm = L.node("configUI", [L.stretch(), {"type": "SubmitConfigUI", "txtEmail": "Panel/Email/txtEmail",
                                                 "txtPaypal": "Panel/Paypal/txtPaypal", "btnOk": "Panel/btnOk",
                                                 "btnBack": "Panel/btnBack"}], [
         panel(L, country, size, [
             title(w["confirmTitle"]),
-            L.label("Note", w["confirmNote"], 44, (0, 300), (760, 80), ink),
-            L.pic("Email", (0, 160), (760, 140), [0, 0, 0, 0.25], "pill", children=[
-                L.label("Caption", w["email"], 34, (0, 36), (700, 50), ink),
-                L.label("txtEmail", "", 44, (0, -20), (700, 70), L.WHITE, bold=True)]),
-            L.pic("Paypal", (0, -10), (760, 140), [0, 0, 0, 0.25], "pill", children=[
-                L.label("Caption", w["paypal"], 34, (0, 36), (700, 50), ink),
-                L.label("txtPaypal", "", 44, (0, -20), (700, 70), L.WHITE, bold=True)]),
+            L.label("Note", w["confirmNote"], 44, (0, 310), (760, 80), ink),
+            details("Email", "txtEmail", w["email"], 130),
+            details("Paypal", "txtPaypal", w["paypal"], -110),
             L.button("btnBack", (-200, -340), (340, 150), w["back"], L.WHITE, "button_grey", font=54),
             L.button("btnOk", (200, -340), (340, 150), w["ok"], L.WHITE, "button_gold", font=58),
         ]),
@@ -239,7 +247,8 @@ def gift_card_dialog(L, country):
         # the screen meets the blocker too.
         L.node("Blocker", [L.stretch(-1200), L.image([0, 0, 0, 0], raycast=True)]),
         L.node("Content", [L.stretch()], [card_ui(L, country, w), *form_screens(L, country, w)]),
-        {"name": "rankingListUI", "template": "Gift/RankingListUI", "active": False},
+        {"name": "rankingListUI", "template": "China/RankingListUI" if country == "China" else "Gift/RankingListUI",
+         "active": False},
         L.node("TipsUI", [L.rect((0, -760), (900, 130)), L.image([0, 0, 0, 0.8], "pill"),
                           {"type": "CanvasGroup", "blocksRaycasts": False}, {"type": "TipsUI", "text": "text"}], [
             L.label("text", "", 44, box=(860, 120)),

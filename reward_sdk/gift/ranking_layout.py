@@ -1,6 +1,6 @@
-"""The ranking list's templates: the screen (Gift/RankingListUI) and one row (Gift/RankingListItem),
-on the 1080x1920 canvas. screens/make_ui_layout.py writes them with the rest of the layout, using
-its building blocks (passed in as `ui`), so the sprites named here join the art tool's list.
+"""The ranking list's templates: the screen (Gift/RankingListUI, and China/RankingListUI in Chinese)
+and one row (Gift/RankingListItem), on the 1080x1920 canvas. screens/make_ui_layout.py writes them
+with the rest of the layout, using its building blocks (passed in as `ui`), so the sprites named here join the art tool's list.
 
 The screen stretches over whatever holds it (the gift card dialog). A panel carries the podium of
 the first three, the column heads, the rows' scrolling view and, at the bottom, the player's
@@ -16,6 +16,13 @@ PODIUM = [("2", -290, 170, "#C9D3E0"), ("1", 0, 230, "#FFD45A"), ("3", 290, 130,
 ROW_SIZE = (900, 96)
 ROW_SPACING = 10
 VIEW_SIZE = (900, 760)
+
+# The screen's own words in each country: the title and the column heads. The login button's
+# caption is the code's.
+WORDS = {
+    "Foreign": {"title": "TOP CASH-OUTS", "heads": ["#", "Name", "Date", "Time", "Amount"]},
+    "China": {"title": "提现排行榜", "heads": ["排名", "昵称", "日期", "时间", "金额"]},
+}
 
 
 def plain_text(node):
@@ -35,16 +42,17 @@ def podium_place(ui, name, x, height, tint):
     ])
 
 
-def ranking_list_ui(ui):
+def ranking_list_ui(ui, country):
+    words = WORDS[country]
     fields = {"type": "RankingListUI", "btn_close": "Panel/btn_close", "btn_login": "Panel/Login/btn_login",
               "pre_item": "Gift/RankingListItem", "pre_item_parent": "Panel/List/Viewport/Content",
               "topThree": "Panel/topThree", "head": "Panel/Login/Head/head",
               "me_login_text_color": ui.WHITE, "me_price_text_color": GOLD, "rowSpacing": ROW_SPACING}
-    columns = [("#", -395, 90), ("Name", -170, 340), ("Date", 75, 130), ("Time", 205, 130), ("Amount", 355, 170)]
+    columns = list(zip(words["heads"], (-395, -170, 75, 205, 355), (90, 340, 130, 130, 170)))
     return ui.node("RankingListUI", [ui.stretch(), {"type": "CanvasGroup"}, fields], [
         ui.dim(),
         ui.node("Panel", [ui.rect((0, -10), (990, 1700)), ui.image(ui.WHITE, "panel", raycast=True)], [
-            ui.label("Title", "TOP CASH-OUTS", 72, (0, 745), (760, 110), ui.INK, bold=True),
+            ui.label("Title", words["title"], 72, (0, 745), (760, 110), ui.INK, bold=True),
             ui.button("btn_close", (430, 775), (110, 110), None, ui.WHITE, "button_close"),
             ui.pic("Stage", (0, 440), (920, 440), CREAM, "ranking_stage", imageType="Sliced"),
             ui.node("topThree", [ui.rect((0, 440), (920, 440))],
@@ -91,4 +99,5 @@ def ranking_list_item(ui):
 
 def outputs(ui):
     """Template path (under assets/) -> document."""
-    return {"Gift/RankingListUI": ranking_list_ui(ui), "Gift/RankingListItem": ranking_list_item(ui)}
+    return {"Gift/RankingListUI": ranking_list_ui(ui, "Foreign"), "China/RankingListUI": ranking_list_ui(ui, "China"),
+            "Gift/RankingListItem": ranking_list_item(ui)}

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "platform/core/input.hpp"
+#include "platform/ui/gl/font_set.hpp"
+#include "platform/ui/gl/text_layout.hpp"
+#include "platform/ui/gl/ui_atlas.hpp"
 #include "reward_sdk/gift/submit_success_ui.hpp"
 #include "tests/reward_sdk/gift/screens/gift_scene.hpp"
 
@@ -373,6 +376,127 @@ TEST_F(GiftScene, TheRankingButtonShowsTheListOverTheCard) {
     frames(1);
     EXPECT_EQ(dialog()->CurrentScreen(), Screen::Ranking);
 }
+
+// --- what covers what on the cash-out card -----------------------------------------------------------
+
+bool overlap(const platform::UiRect& a, const platform::UiRect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+platform::UiRect rectOf(Object& o) { return platform::RectTransform::of(o).screenRect(); }
+
+// The shown, non-empty texts under `root`, leaving out the subtrees of `skip`.
+void shownTexts(Object& root, const std::vector<const Object*>& skip, std::vector<Object*>& out) {
+    if (!root.activeInHierarchy() || std::find(skip.begin(), skip.end(), &root) != skip.end()) return;
+    if (auto* t = root.getComponent<platform::Text>(); t && !t->text().empty()) out.push_back(&root);
+    for (Object* child : root.children()) shownTexts(*child, skip, out);
+}
+
+// Pressing the main button below the cash-out amount shows the tip: it must leave the amount and
+// the card's captions readable, and the winners button belongs to the card, not to the game's
+// bars below it.
+TEST_F(GiftScene, TheCashOutTipAndTheWinnersButtonCoverNoneOfTheCardsTexts) {
+    struct Case {
+        Country country;
+        int balance;
+    };
+    for (const Case& c : {Case{Country::Foreign, 5000}, Case{Country::China, 1500}}) {
+        SCOPED_TRACE(c.country == Country::China ? "China" : "Foreign");
+        boot(c.country);
+        DataManager::GoldCoin(c.balance);
+        GiftCardDialog::ShowCardDetailDialog();
+        frames(1);
+        ASSERT_NE(dialog(), nullptr);
+        step(0.4f); // the opening pop has settled
+        ASSERT_TRUE(tap(card().GetBonusBtn));
+        frames(1);
+        ASSERT_TRUE(shown(card().Tip));
+
+        Object* panel = card().object().find("Card");
+        ASSERT_NE(panel, nullptr);
+        Object& winners = card().BtnOpenRankingList->object();
+        ASSERT_TRUE(winners.activeInHierarchy());
+        std::vector<Object*> texts;
+        shownTexts(*panel, {card().Tip, &winners}, texts);
+        ASSERT_FALSE(texts.empty());
+        for (Object* t : texts) {
+            EXPECT_FALSE(overlap(rectOf(*card().Tip), rectOf(*t))) << "the tip covers " << t->name();
+            EXPECT_FALSE(overlap(rectOf(winners), rectOf(*t))) << "the winners button covers " << t->name();
+        }
+        EXPECT_FALSE(overlap(rectOf(winners), rectOf(card().GetBonusBtn->object())));
+        const platform::UiRect on = rectOf(*panel), w = rectOf(winners);
+        EXPECT_TRUE(on.contains(w.center())) << "the winners button hangs off the card";
+
+        dialog()->Close();
+        step(0.5f);
+    }
+}
+
+// Every text the card shows, whatever the code wrote into it, fits its box when laid out with the
+// window's own fonts: a title that wraps into a second line spills out of its box.
+struct FitCase {
+    const char* what;
+    Country country;
+    bool limit;   // today's limit is reached
+    bool cashOut; // the badge's card, its main button pressed (below the cash-out amount: the tip)
+};
+
+class CardTexts : public GiftScene, public ::testing::WithParamInterface<FitCase> {};
+
+TEST_P(CardTexts, EveryShownTextFitsItsBox) {
+    platform::gl::FontSet fonts{platform::gl::FontFiles::debianDefaults()};
+    if (!fonts.ok()) GTEST_SKIP() << "DejaVu Sans is not installed";
+    platform::gl::UiAtlas atlas;
+    platform::gl::TextLayouter layouter{fonts, atlas};
+    const FitCase& c = GetParam();
+    // Abroad the limit card follows today's count; at home, a limit of none.
+    const bool china = c.country == Country::China;
+    boot(c.country, c.limit && china ? R"({"code":200,"email":"","dollar":{"1":50},"limit":{"0,999":0},)"
+                                       R"("probability":{"0,999":100}})"
+                                     : kOpenConfig);
+    DataManager::GoldCoin(china ? 1500 : 5000);
+    if (c.limit && !china) DataManager::ShowTimesOfDay(1000);
+    if (c.cashOut) {
+        GiftCardDialog::ShowCardDetailDialog();
+    } else {
+        GiftCardDialog::ShowCardDialog({}, 0);
+    }
+    frames(1);
+    ASSERT_NE(dialog(), nullptr);
+    step(0.4f);
+    if (c.cashOut) {
+        ASSERT_TRUE(tap(card().GetBonusBtn));
+        frames(1);
+        ASSERT_TRUE(shown(card().Tip));
+    }
+    Object* panel = card().object().find("Card");
+    ASSERT_NE(panel, nullptr);
+    std::vector<Object*> texts;
+    shownTexts(*panel, {}, texts);
+    ASSERT_FALSE(texts.empty());
+    for (Object* o : texts) {
+        const auto& t = *o->getComponent<platform::Text>();
+        const platform::Vec2 box = platform::RectTransform::of(*o).size();
+        platform::gl::TextLayouter::Params p;
+        p.pixelSize = t.fontSize();
+        p.width = box.x;
+        p.align = 1;
+        p.lineSpacing = t.lineSpacing();
+        p.rich = t.richText();
+        p.bold = t.bold();
+        const platform::gl::TextBlock* block = layouter.layout(t.text(), p);
+        ASSERT_NE(block, nullptr);
+        EXPECT_LE(block->height, box.y) << o->name() << " \"" << t.text() << "\" takes " << block->lines << " lines";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachKind, CardTexts,
+                         ::testing::Values(FitCase{"foreign_collect", Country::Foreign, false, false},
+                                           FitCase{"foreign_limit", Country::Foreign, true, false},
+                                           FitCase{"foreign_cash_out", Country::Foreign, false, true},
+                                           FitCase{"domestic_collect", Country::China, false, false},
+                                           FitCase{"domestic_limit", Country::China, true, false},
+                                           FitCase{"domestic_cash_out", Country::China, false, true}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 } // namespace
 } // namespace gift_screens_test
