@@ -373,6 +373,7 @@ void Engine::removeDestroyed() {
             auto& list = c->object_->components_;
             list.erase(std::remove_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; }),
                        list.end());
+            c->object_->forgetLookups();
         }
         unlinkTops(tops);
         // Out of the list (swapped with the last slot so it stays dense) and gone to every weak

@@ -134,7 +134,19 @@ void Object::attach(std::unique_ptr<Component> component) {
     Component* c = component.get();
     c->object_ = this;
     components_.push_back(std::move(component));
+    forgetLookups();
     engine_->registerComponent(c);
+}
+
+void Object::remember(const std::type_info* type, Component* owner, void* cast) const {
+    for (Lookup& l : lookups_)
+        if (l.type == type) {
+            l.owner = owner, l.cast = cast;
+            return;
+        }
+    // An object asked for many types is rare; a bounded list keeps the search short.
+    if (lookups_.size() >= 16) lookups_.clear();
+    lookups_.push_back({type, owner, cast});
 }
 
 void Object::sendTriggerEnter(Collider& other) {

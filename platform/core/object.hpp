@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -98,11 +99,29 @@ public:
         attach(std::move(component));
         return raw;
     }
+    // Layout and drawing ask every object up a UI tree for the same few types each frame, and a
+    // failed dynamic_cast compares type names: the answers are remembered per type until the
+    // object's component list changes (a remembered component that was destroyed since is looked
+    // up again).
     template <class T>
     T* getComponent() const {
+        const std::type_info* type = &typeid(T);
+        for (const Lookup& l : lookups_)
+            if (l.type == type) {
+                if (!l.owner) return nullptr;
+                if (!l.owner->destroyed()) return static_cast<T*>(l.cast);
+                break;
+            }
+        T* found = nullptr;
+        Component* owner = nullptr;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed()) return t;
-        return nullptr;
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed()) {
+                found = t;
+                owner = c.get();
+                break;
+            }
+        remember(type, owner, const_cast<void*>(static_cast<const void*>(found)));
+        return found;
     }
     template <class T>
     std::vector<T*> getComponents() const {
@@ -157,6 +176,14 @@ private:
     Object* parent_ = nullptr;
     std::vector<Object*> children_;
     std::vector<std::unique_ptr<Component>> components_;
+    struct Lookup {
+        const std::type_info* type;
+        Component* owner; // null: none of that type
+        void* cast;       // `owner` as the type asked for
+    };
+    mutable std::vector<Lookup> lookups_;
+    void remember(const std::type_info* type, Component* owner, void* cast) const;
+    void forgetLookups() { lookups_.clear(); }
     Vec3 localPosition_{0.f};
     Quat localRotation_{1.f, 0.f, 0.f, 0.f};
     Vec3 localScale_{1.f};
