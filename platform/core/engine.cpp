@@ -370,10 +370,11 @@ void Engine::removeDestroyed() {
                             pendingStart_.end());
         for (auto* c : lone) {
             if (c->object_->destroyed_) continue;
-            auto& list = c->object_->components_;
+            Object* owner = c->object_;
+            auto& list = owner->components_;
             list.erase(std::remove_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; }),
                        list.end());
-            c->object_->forgetLookups();
+            owner->forgetLookups();
         }
         unlinkTops(tops);
         // Out of the list (swapped with the last slot so it stays dense) and gone to every weak

@@ -208,6 +208,38 @@ TEST_F(ProbeFixture, DestroyComponentOnly) {
     EXPECT_TRUE(o->components().empty());
 }
 
+// Lookups by type are remembered; each answer must still follow every change of the list.
+struct Tagged {
+    virtual ~Tagged() = default;
+    int tag = 7;
+};
+struct TaggedProbe : Probe, Tagged {
+    using Probe::Probe;
+};
+
+TEST_F(ProbeFixture, LookupsByTypeFollowAddsDestroysAndRemovals) {
+    Object* o = engine.createObject("o");
+    EXPECT_EQ(o->getComponent<Probe>(), nullptr) << "none yet, and that is remembered";
+    Probe* first = probe(o);
+    EXPECT_EQ(o->getComponent<Probe>(), first) << "an added component is found after a remembered miss";
+    EXPECT_EQ(o->getComponent<Component>(), first) << "a base type finds it too";
+    engine.destroy(first);
+    EXPECT_EQ(o->getComponent<Probe>(), nullptr) << "a destroyed one is not answered before it is removed";
+    engine.step(0.016f);
+    EXPECT_EQ(o->getComponent<Probe>(), nullptr);
+    auto* second = o->addComponent<TaggedProbe>(&log);
+    EXPECT_EQ(o->getComponent<Probe>(), second);
+    Tagged* tagged = o->getComponent<Tagged>();
+    ASSERT_EQ(tagged, static_cast<Tagged*>(second)) << "a second base is found at its own address";
+    EXPECT_EQ(o->getComponent<Tagged>()->tag, 7) << "and again from the remembered answer";
+    Probe* third = probe(o);
+    engine.destroy(second);
+    EXPECT_EQ(o->getComponent<Probe>(), third) << "the next one of the type answers once the first is destroyed";
+    EXPECT_EQ(o->getComponent<Tagged>(), nullptr);
+    engine.step(0.016f);
+    EXPECT_EQ(o->getComponent<Probe>(), third);
+}
+
 TEST_F(ProbeFixture, SceneLoadKeepsPersistentObjects) {
     engine.registerScene(0, "Game", [](Engine& e) { e.createObject("fresh"); });
     engine.loadScene(0);
