@@ -6,70 +6,18 @@
 
 #include "platform/core/engine.hpp"
 #include "platform/core/object.hpp"
+#include "platform/core/utf8_text.hpp"
 #include "platform/ui/rect_transform.hpp"
 
 namespace platform {
 namespace {
 
-bool continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-// Decodes the code point at `i` (advancing it); a malformed sequence gives -1 and skips a byte.
-long decode(std::string_view s, std::size_t& i) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    int n = 0;
-    long cp = 0;
-    if (c < 0x80) return ++i, long(c);
-    if ((c & 0xE0) == 0xC0) n = 1, cp = c & 0x1F;
-    else if ((c & 0xF0) == 0xE0) n = 2, cp = c & 0x0F;
-    else if ((c & 0xF8) == 0xF0) n = 3, cp = c & 0x07;
-    else return ++i, -1L;
-    if (i + std::size_t(n) >= s.size()) return ++i, -1L;
-    for (int k = 1; k <= n; ++k) {
-        const unsigned char d = static_cast<unsigned char>(s[i + std::size_t(k)]);
-        if (!continuation(d)) return ++i, -1L;
-        cp = (cp << 6) | (d & 0x3F);
-    }
-    // Overlong forms, surrogates and values past Unicode are not text.
-    static constexpr long kMin[4] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return ++i, -1L;
-    i += std::size_t(n) + 1;
-    return cp;
-}
-
-// Characters a one-line field never holds: control characters (line breaks and tabs among them),
-// line and paragraph separators, and the marks that reorder text, which could make an address
-// look like another.
-bool refused(long cp) {
-    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029 || (cp >= 0x202A && cp <= 0x202E) ||
-           (cp >= 0x2066 && cp <= 0x2069) || cp == 0x200E || cp == 0x200F || cp == 0xFEFF;
-}
-
-std::size_t codePoints(std::string_view s) {
-    std::size_t n = 0;
-    for (unsigned char c : s) n += !continuation(c);
-    return n;
-}
-
-// Byte offset of code point `n` (the end when there are fewer).
-std::size_t byteOf(std::string_view s, std::size_t n) {
-    std::size_t i = 0;
-    for (; i < s.size(); ++i)
-        if (!continuation(static_cast<unsigned char>(s[i])) && n-- == 0) return i;
-    return s.size();
-}
-
-std::string sanitize(std::string_view utf8, std::size_t maxCodePoints) {
-    std::string out;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < utf8.size() && kept < maxCodePoints;) {
-        const std::size_t start = i;
-        const long cp = decode(utf8, i);
-        if (cp < 0 || refused(cp)) continue;
-        out.append(utf8.substr(start, i - start));
-        ++kept;
-    }
-    return out;
-}
+using utf8::continuation;
+std::size_t codePoints(std::string_view s) { return utf8::characters(s); }
+std::size_t byteOf(std::string_view s, std::size_t n) { return utf8::byteOfCharacter(s, n); }
+// A one-line field never holds control characters (line breaks and tabs among them), separators or
+// the marks that reorder text, which could make an address look like another.
+std::string sanitize(std::string_view text, std::size_t maxCodePoints) { return utf8::clean(text, maxCodePoints); }
 
 // 0 spaces, 1 punctuation, 2 anything else (letters, digits, every non-ASCII character).
 int kind(std::string_view s, std::size_t at) {

@@ -2,6 +2,7 @@
 
 #include "platform/core/log.hpp"
 #include "platform/core/object.hpp"
+#include "platform/core/utf8_text.hpp"
 #include "platform/ui/controls.hpp"
 #include "platform/ui/graphics.hpp"
 #include "reward_sdk/gift/reward_gift_sdk.hpp"
@@ -11,29 +12,10 @@ namespace Tarnvale::Sdk::Gift {
 SubmitSuccessUI* SubmitSuccessUI::instance = nullptr;
 
 std::string SubmitSuccessUI::SupportAddress(std::string_view text) {
-    std::string out;
+    // Control characters and the direction marks would garble or reorder the sentence around the
+    // address.
     std::size_t dropped = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        // Control characters and the direction overrides (U+202A..U+202E, U+2066..U+2069) would
-        // garble or reorder the sentence around the address.
-        if (c < 0x20 || c == 0x7F) {
-            ++dropped;
-            ++i;
-            continue;
-        }
-        if (c == 0xE2 && i + 2 < text.size()) {
-            const unsigned char b1 = static_cast<unsigned char>(text[i + 1]);
-            const unsigned char b2 = static_cast<unsigned char>(text[i + 2]);
-            if ((b1 == 0x80 && b2 >= 0xAA && b2 <= 0xAE) || (b1 == 0x81 && b2 >= 0xA6 && b2 <= 0xA9)) {
-                ++dropped;
-                i += 3;
-                continue;
-            }
-        }
-        out.push_back(char(c));
-        ++i;
-    }
+    std::string out = platform::utf8::clean(text, std::string_view::npos, &dropped);
     if (dropped)
         platform::Log::warning(platform::cat("gift card dialog: ", dropped,
                                              " control characters dropped from the support address"));
