@@ -56,3 +56,33 @@ set(ORCHARD_PG_BINDIR "")
 if(ORCHARD_PG_INITDB)
   get_filename_component(ORCHARD_PG_BINDIR "${ORCHARD_PG_INITDB}" DIRECTORY)
 endif()
+
+# orchard_fuzz_target(NAME SOURCES a_fuzz.cpp ... DEPS target ... SEEDS dir ...)
+# One reader of outside bytes behind LLVMFuzzerTestOneInput. In the fuzz preset it becomes the
+# libFuzzer program build/fuzz/tests/fuzz/fuzz_NAME, with NAME.seeds beside it listing where its
+# starting corpus lives (SEEDS, then tests/fuzz/regressions/NAME) for bench/fuzz/run. In the test
+# builds the same source is linked to a replay driver and CTest feeds it every seed and every kept
+# regression input, so a mended finding stays mended without clang.
+function(orchard_fuzz_target name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;SEEDS" ${ARGN})
+  set(dirs "")
+  foreach(seed IN LISTS ARG_SEEDS)
+    list(APPEND dirs "${CMAKE_SOURCE_DIR}/${seed}")
+  endforeach()
+  list(APPEND dirs "${CMAKE_SOURCE_DIR}/tests/fuzz/regressions/${name}")
+  if(ORCHARD_FUZZ)
+    add_executable(fuzz_${name} ${ARG_SOURCES})
+    target_link_libraries(fuzz_${name} PRIVATE ${ARG_DEPS})
+    target_include_directories(fuzz_${name} PRIVATE ${CMAKE_SOURCE_DIR})
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    string(REPLACE ";" "\n" lines "${dirs}")
+    file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/${name}.seeds" "${lines}\n")
+    set_property(GLOBAL APPEND PROPERTY ORCHARD_FUZZERS fuzz_${name})
+  elseif(ORCHARD_TESTS)
+    add_executable(fuzz_replay_${name} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
+    target_link_libraries(fuzz_replay_${name} PRIVATE ${ARG_DEPS})
+    target_include_directories(fuzz_replay_${name} PRIVATE ${CMAKE_SOURCE_DIR})
+    add_test(NAME fuzz_replay.${name} COMMAND fuzz_replay_${name} ${dirs})
+    set_tests_properties(fuzz_replay.${name} PROPERTIES TIMEOUT 300)
+  endif()
+endfunction()

@@ -119,6 +119,9 @@ private:
 
     template <class T>
     struct Access {
+        // Spelled out because clang 14 (the fuzz build) has no parenthesised aggregate init.
+        Access() = default;
+        Access(std::function<T()> g, std::function<void(T)> s) : get(std::move(g)), set(std::move(s)) {}
         std::function<T()> get;
         std::function<void(T)> set;
     };
