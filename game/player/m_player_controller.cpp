@@ -55,7 +55,7 @@ void M_Player_Controller::awake() {
     cachedVisible = visible;
     if (cachedImage) {
         if (!visible)
-            cachedImage->color(platform::Color(0.f, 0.f, 0.f, 0.f));
+            cachedImage->color(platform::Color{0.f, 0.f, 0.f, 0.f});
         else
             SetVisible();
     }
@@ -321,7 +321,7 @@ void M_Player_Controller::SetVisible() {
     // The area is a touch surface only: its alpha stays 0 whatever the visibility.
     if (!cachedImage) return;
     const float v = visible ? 1.f : 0.f;
-    cachedImage->color(platform::Color(v, v, v, 0.f));
+    cachedImage->color(platform::Color{v, v, v, 0.f});
 }
 
 // --- run operations -----------------------------------------------------------------------------

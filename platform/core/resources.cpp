@@ -395,18 +395,29 @@ std::shared_ptr<const Template> Resources::loadTemplate(std::string_view path) {
         Log::error(cat("no such resource: cannot read ", *file));
         return nullptr;
     }
+    auto templ = parseTemplate(key, *content, *file);
+    if (templ) templates_[key] = templ;
+    return templ;
+}
+
+std::shared_ptr<const Template> Resources::templateFromText(std::string_view path, std::string_view text) {
+    const std::string key = normalise(path);
+    return parseTemplate(key, text, key);
+}
+
+std::shared_ptr<const Template> Resources::parseTemplate(const std::string& key, std::string_view text,
+                                                         const std::string& where) {
     auto templ = std::make_shared<Template>(key);
     try {
-        *templ->data_ = json::parse(*content);
+        *templ->data_ = json::parse(text);
     } catch (const json::exception& e) {
-        Log::error(cat("no such resource: malformed template ", *file, ": ", e.what()));
+        Log::error(cat("no such resource: malformed template ", where, ": ", e.what()));
         return nullptr;
     }
     if (!templ->data_->is_object()) {
-        Log::error(cat("no such resource: template ", *file, " is not a JSON object"));
+        Log::error(cat("no such resource: template ", where, " is not a JSON object"));
         return nullptr;
     }
-    templates_[key] = templ;
     return templ;
 }
 
