@@ -343,14 +343,15 @@ bool ScenarioRunner::runLine(std::string_view line, int lineNumber, std::string&
         float s = 0.f;
         if (!parseFloat(c.args[0], s) || s < 0.f) return fail("wait needs a number of seconds of 0 or more, not '" + c.args[0] + "'");
         const long n = std::lround(double(s) / double(kFrameSeconds));
-        for (long i = 0; i < n; ++i) frame();
+        // A window closed during a long wait ends it: the frames left would each do nothing.
+        for (long i = 0; i < n && !finished(); ++i) frame();
         return true;
     }
     if (c.verb == "frames") {
         if (!arity(1, "frames N")) return fail(why);
         int n = 0;
         if (!parseInt(c.args[0], n) || n < 0) return fail("frames needs a whole number of 0 or more, not '" + c.args[0] + "'");
-        for (int i = 0; i < n; ++i) frame();
+        for (int i = 0; i < n && !finished(); ++i) frame();
         return true;
     }
     if (c.verb == "press") {
@@ -666,7 +667,7 @@ bool ScenarioRunner::drag(float dx, float seconds, std::string& why) {
     const platform::Vec2 start = autoplay::screenCentre(pc->object());
     const long n = std::max(1L, std::lround(double(seconds) / double(kFrameSeconds)));
     ui.pointerDown(kFinger, start);
-    for (long i = 1; i <= n; ++i) {
+    for (long i = 1; i <= n && !finished(); ++i) {
         ui.pointerMove(kFinger, start + platform::Vec2(dx * float(i) / float(n), 0.f));
         frame();
     }

@@ -98,7 +98,7 @@ private:
                 text << in.rdbuf();
                 try {
                     parsed_[rel] = json::parse(text.str());
-                } catch (const json::parse_error& e) {
+                } catch (const json::exception& e) { // parse errors, and numbers beyond a double
                     if (malformed_.insert(rel).second) add(rel, cat("malformed JSON: ", e.what()));
                 }
             }

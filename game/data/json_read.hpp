@@ -161,12 +161,14 @@ private:
     std::vector<std::string>* notes_;
 };
 
-// Parses a whole document; on failure logs one error naming `source` and returns false.
+// Parses a whole document; on failure logs one error naming `source` and returns false. A number
+// too large for a double ("1e400") is refused as an out-of-range error, not a parse error: both
+// mean the text is unusable.
 inline bool parseDocument(std::string_view text, std::string_view source, json& out, std::vector<std::string>* notes) {
     try {
         out = json::parse(text.begin(), text.end());
         return true;
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
         const std::string line =
             platform::cat(source, ": malformed JSON (", e.what(), "); it stays unread");
         platform::Log::error(line);

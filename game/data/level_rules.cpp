@@ -1,6 +1,8 @@
 #include "game/data/level_rules.hpp"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <unordered_set>
 
 #include "platform/core/log.hpp"
@@ -49,7 +51,8 @@ int drawRewardLevel(platform::Random& random, const M_Configure& configure) {
         platform::Log::error("configure: RewardLevelFileCount is below 1; there is no reward level to draw");
         return 0;
     }
-    return random.range(1, configure.RewardLevelFileCount + 1);
+    // range() stops one short of its end, which a count of INT_MAX cannot name.
+    return random.range(1, std::min(configure.RewardLevelFileCount, INT_MAX - 1) + 1);
 }
 
 bool periodDue(int passLevelCount, int period) {
@@ -131,11 +134,15 @@ const M_RandomObstacleChunks* bandForLevel(const M_LevelSettings& settings, int 
 }
 
 SectionCounts easedCounts(SectionCounts band, int failCount, const std::vector<M_AbateDifficulty>& easing) {
+    // Table values are anything a file can hold: the sums stop at the ends of int.
+    auto add = [](int& total, int more) {
+        total = int(std::clamp<std::int64_t>(std::int64_t(total) + more, INT_MIN, INT_MAX));
+    };
     const int m = std::clamp(failCount, 0, int(easing.size()));
     for (int i = 0; i < m; ++i) {
-        band.easy += easing[std::size_t(i)].easy;
-        band.normal += easing[std::size_t(i)].normal;
-        band.hard += easing[std::size_t(i)].hard;
+        add(band.easy, easing[std::size_t(i)].easy);
+        add(band.normal, easing[std::size_t(i)].normal);
+        add(band.hard, easing[std::size_t(i)].hard);
     }
     return band;
 }
@@ -154,11 +161,17 @@ std::vector<std::string> drawDistinctSections(platform::Random& random, int coun
                                               std::string_view folderPath) {
     std::vector<std::string> drawn;
     if (count <= 0) return drawn;
+    fileCount = std::min(fileCount, INT_MAX - 1); // range() stops one short of its end
     int wanted = count;
     if (fileCount < count) {
         platform::Log::error(cat("configure: ", count, " sections wanted from ", folderPath, " but only ",
                                  std::max(fileCount, 0), " files are counted; using each file once"));
         wanted = std::max(fileCount, 0);
+    }
+    if (wanted > maxSectionsDrawn) {
+        platform::Log::error(cat("configure: ", wanted, " sections wanted from ", folderPath, "; a level takes at most ",
+                                 maxSectionsDrawn));
+        wanted = maxSectionsDrawn;
     }
     std::unordered_set<int> seen;
     while (int(drawn.size()) < wanted) {

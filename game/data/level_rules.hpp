@@ -19,6 +19,11 @@ namespace game {
 // falls back to the first (easiest) band.
 inline constexpr int openBandLevel = 9999;
 
+// The most sections of one difficulty a generated level draws. Shipped tables ask for a handful; a
+// table asking for millions (a typing slip, a damaged file) would stall the level's build and fill
+// memory with obstacles no run could reach.
+inline constexpr int maxSectionsDrawn = 1000;
+
 // --- layout paths ---------------------------------------------------------------------------
 
 enum class SectionDifficulty { Easy, Normal, Hard };
@@ -90,7 +95,7 @@ SectionCounts generatedSectionCounts(const M_LevelSettings& settings, int level,
 
 // `count` distinct section names "<folderPath><n>" with n from 1..fileCount. When the table asks
 // for more sections than there are files, every file is drawn once and the shortfall is logged:
-// the draw always ends.
+// the draw always ends. Never more than maxSectionsDrawn names, whatever the table says.
 std::vector<std::string> drawDistinctSections(platform::Random& random, int count, int fileCount,
                                               std::string_view folderPath);
 // Each position in turn swaps with a uniformly drawn position of the whole list.

@@ -165,7 +165,7 @@ std::unique_ptr<M_PlayerData> M_PlayerData::fromJson(std::string_view text, bool
     detail::json doc;
     try {
         doc = detail::json::parse(text.begin(), text.end());
-    } catch (const detail::json::parse_error& e) {
+    } catch (const detail::json::exception& e) { // parse errors, and numbers beyond a double
         platform::Log::error(cat("PlayerData: stored text is not JSON (", e.what(), ")"));
         return nullptr;
     }

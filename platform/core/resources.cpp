@@ -1,5 +1,6 @@
 #include "platform/core/resources.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +20,30 @@ using nlohmann::json;
 namespace {
 
 constexpr int kMaxTemplateDepth = 32; // a template that includes itself must not recurse forever
+// Copying a JSON value recurses once per level, and building copies component fields, so a file
+// of a few kilobytes of '[' would overflow the stack. Ours nest about fifteen levels.
+constexpr int kMaxJsonNesting = 256;
+
+// How deeply the text's lists and objects nest; brackets inside strings do not count. Only a
+// bound for well-formed text: the parser has the last word on the rest.
+int nesting(std::string_view text) {
+    int depth = 0, deepest = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
 
 std::optional<std::string> readFile(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
@@ -395,18 +420,33 @@ std::shared_ptr<const Template> Resources::loadTemplate(std::string_view path) {
         Log::error(cat("no such resource: cannot read ", *file));
         return nullptr;
     }
+    auto templ = parseTemplate(key, *content, *file);
+    if (templ) templates_[key] = templ;
+    return templ;
+}
+
+std::shared_ptr<const Template> Resources::templateFromText(std::string_view path, std::string_view text) {
+    const std::string key = normalise(path);
+    return parseTemplate(key, text, key);
+}
+
+std::shared_ptr<const Template> Resources::parseTemplate(const std::string& key, std::string_view text,
+                                                         const std::string& where) {
+    if (nesting(text) > kMaxJsonNesting) {
+        Log::error(cat("no such resource: template ", where, " nests deeper than ", kMaxJsonNesting, " levels"));
+        return nullptr;
+    }
     auto templ = std::make_shared<Template>(key);
     try {
-        *templ->data_ = json::parse(*content);
+        *templ->data_ = json::parse(text);
     } catch (const json::exception& e) {
-        Log::error(cat("no such resource: malformed template ", *file, ": ", e.what()));
+        Log::error(cat("no such resource: malformed template ", where, ": ", e.what()));
         return nullptr;
     }
     if (!templ->data_->is_object()) {
-        Log::error(cat("no such resource: template ", *file, " is not a JSON object"));
+        Log::error(cat("no such resource: template ", where, " is not a JSON object"));
         return nullptr;
     }
-    templates_[key] = templ;
     return templ;
 }
 
@@ -421,6 +461,10 @@ Object* Resources::instantiate(const Template& templ, Object* parent) {
 }
 
 Object* Resources::instantiateJson(std::string_view text, std::string_view source, Object* parent) {
+    if (nesting(text) > kMaxJsonNesting) {
+        Log::error(cat("object data in ", source, " nests deeper than ", kMaxJsonNesting, " levels"));
+        return nullptr;
+    }
     json node;
     try {
         node = json::parse(text);

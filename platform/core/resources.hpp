@@ -125,6 +125,9 @@ public:
     // "configure" finds configure.json, configure.txt or configure in the first root that has it.
     std::optional<std::string> text(std::string_view path);
     std::shared_ptr<const Template> loadTemplate(std::string_view path);
+    // A template read from text as if it were the file at `path`, which names it in log lines; not
+    // kept in the store. Null when malformed.
+    std::shared_ptr<const Template> templateFromText(std::string_view path, std::string_view text);
     // A new object tree from a template, under `parent` (scene root when null), its creation hooks
     // already run; null when the template is missing or malformed. The template's JSON is read
     // once, at its first build; later builds repeat what that one worked out. Keep the template
@@ -150,6 +153,7 @@ public:
     std::optional<std::string> locate(std::string_view path, std::initializer_list<std::string_view> extensions) const;
 
 private:
+    std::shared_ptr<const Template> parseTemplate(const std::string& key, std::string_view text, const std::string& where);
     Object* build(const nlohmann::json& node, Object* parent, BuildContext* ctx, const std::string& source, int depth);
     void buildInto(Object& object, const nlohmann::json& node, BuildContext& ctx, const std::string& source, int depth);
     struct Compiling;

@@ -157,6 +157,27 @@ TEST_F(ScenarioTest, AWindowHostRunsTheFramesTakesThePicturesAndCanEndTheScenari
     EXPECT_EQ(shots, std::vector<std::string>{"one.png"});
 }
 
+// However long a command asks to run, closing the window ends it at once: the program must not
+// go on counting frames that do nothing (a day's wait is five million of them).
+TEST_F(ScenarioTest, ClosingTheWindowEndsALongCommandAtOnce) {
+    for (const char* line : {"wait 1e12", "frames 2000000000", "drag 120 1e9"}) {
+        SCOPED_TRACE(line);
+        int hostFrames = 0;
+        bool closed = false;
+        ScenarioRunner windowed{game.engine(), out, &game.app->stores->preferences, game.bot.get()};
+        windowed.host({[&] {
+                           if (++hostFrames == 5) closed = true;
+                           game.engine().step(scenario::kFrameSeconds);
+                       },
+                       nullptr, [&] { return closed; }});
+        std::string error;
+        std::istringstream in(std::string(line) + "\n");
+        ASSERT_TRUE(windowed.run(in, error)) << error;
+        EXPECT_EQ(hostFrames, 5);
+        EXPECT_TRUE(windowed.finished());
+    }
+}
+
 TEST_F(ScenarioTest, SetWritesTheSaveRecordAndTheManager) {
     std::string error;
     ASSERT_TRUE(run("set M_PlayerData.level 5\n"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <map>
 #include <set>
@@ -59,6 +60,9 @@ TEST(LayoutChoice, RewardDrawCoversOneToCount) {
     std::set<int> seen;
     for (int i = 0; i < 500; ++i) seen.insert(drawRewardLevel(random, c));
     EXPECT_EQ(seen, (std::set<int>{1, 2, 3, 4, 5}));
+
+    c.RewardLevelFileCount = INT_MAX; // a damaged table: the draw still lands on a level number
+    for (int i = 0; i < 50; ++i) EXPECT_GE(drawRewardLevel(random, c), 1);
 
     SdkLogCapture log;
     c.RewardLevelFileCount = 0;
@@ -160,6 +164,14 @@ TEST(SectionCountsRules, EasingAddsEntriesByPosition) {
     for (const auto& tc : cases) EXPECT_EQ(easedCounts(band, tc.failures, easing), tc.expected) << tc.failures;
 }
 
+// A table's numbers can be anything a file holds; the sums stop at the ends of int instead of
+// wrapping round to a negative count (or the other way).
+TEST(SectionCountsRules, EasingSumsStopAtTheEndsOfInt) {
+    const std::vector<M_AbateDifficulty> easing{{1, 5, -5, INT_MAX}, {2, INT_MAX, INT_MIN, INT_MAX}};
+    EXPECT_EQ(easedCounts({INT_MAX, INT_MIN, 7}, 1, easing), (SectionCounts{INT_MAX, INT_MIN, INT_MAX}));
+    EXPECT_EQ(easedCounts({1, -1, 0}, 2, easing), (SectionCounts{INT_MAX, INT_MIN, INT_MAX}));
+}
+
 TEST(SectionCountsRules, BandsMatchInclusivelyAndTheLastCanBeOpen) {
     M_LevelSettings s;
     s.RandomObstacleChunks = {{31, 40, 3, 1, 0}, {41, 60, 2, 2, 1}, {61, openBandLevel, 1, 2, 3}};
@@ -205,7 +217,10 @@ TEST(SectionDraw, TooFewFilesStillEnds) {
         bool logged;
     };
     const Case cases[] = {{5, 3, 3, true}, {3, 3, 3, false}, {2, 0, 0, true}, {4, -1, 0, true},
-                          {0, 5, 0, false}, {-2, 5, 0, false}};
+                          {0, 5, 0, false}, {-2, 5, 0, false},
+                          // A damaged table's counts: a level's worth at most, each file once.
+                          {3, INT_MAX, 3, false}, {INT_MAX, INT_MAX, std::size_t(maxSectionsDrawn), true},
+                          {5000000, 6000000, std::size_t(maxSectionsDrawn), true}};
     for (const auto& tc : cases) {
         SCOPED_TRACE(testing::Message() << tc.count << " of " << tc.files);
         SdkLogCapture log;

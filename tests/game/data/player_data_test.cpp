@@ -145,6 +145,9 @@ TEST_F(PlayerDataTest, UnreadableRecordKeepsProgress) {
         {"not JSON with a last good copy", "garbage \x01\x02", true},
         {"a list with a last good copy", "[1,2,3]", true},
         {"cut short without a copy", R"({"coin":9)", false},
+        // Well-formed JSON whose number no double holds: refused as out of range, not as a
+        // parse error, and it must be met the same way.
+        {"a number beyond a double with a last good copy", R"({"coin":1e400,"level":3})", true},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);

@@ -141,6 +141,10 @@ TEST(TableReading, UnusableDocumentsStayUnread) {
          "ShopItem/shopItem"},
         {"shop table empty text", [](std::string_view t) { return parseShopItems(t).has_value(); }, "",
          "ShopItem/shopItem"},
+        {"configure number beyond a double", [](std::string_view t) { return parseConfigure(t).has_value(); },
+         R"({"RoadWidth": 1e400})", "configure"},
+        {"layout number beyond a double", [](std::string_view t) { return parseLayout(t, "Levels/12").ok(); },
+         R"([{"x": 0, "z": -2e308, "type": "Apple"}])", "Levels/12"},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
@@ -125,6 +126,40 @@ TEST_F(ResourcesFixture, BadTemplatesAreNoSuchResourceWithTheFileNamed) {
     // A template that includes itself stops at a bounded depth.
     EXPECT_NE(engine->resources().instantiate("Prefabs/Obstacle/Loop"), nullptr);
     EXPECT_TRUE(logged("nest too deeply"));
+}
+
+// Building copies component fields, and a copy recurses once per level: a few kilobytes of '['
+// used to overflow the stack. Such data is refused by every way in; brackets in text do not count.
+TEST_F(ResourcesFixture, DeeplyNestedDataIsRefusedNotBuilt) {
+    const auto withSpeed = [](const std::string& speed) {
+        return R"({"name": "Deep", "components": [{"type": "Spin", "speed": )" + speed + "}]}";
+    };
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::string shallowInText = "\"" + std::string(100000, '[') + "\"";
+    write("Prefabs/Obstacle/Deep.json", withSpeed(deep));
+    auto& res = engine->resources();
+    struct Case {
+        const char* way;
+        std::function<Object*(const std::string&)> build;
+    };
+    const Case cases[] = {
+        {"file", [&](const std::string&) { return res.instantiate("Prefabs/Obstacle/Deep"); }},
+        {"json", [&](const std::string& t) { return res.instantiateJson(t, "Prefabs/Obstacle/Deep"); }},
+        {"text", [&](const std::string& t) {
+             auto templ = res.templateFromText("Prefabs/Obstacle/Deep", t);
+             return templ ? res.instantiate(*templ) : nullptr;
+         }},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.way);
+        captured().clear();
+        EXPECT_EQ(tc.build(withSpeed(deep)), nullptr);
+        EXPECT_TRUE(logged("nests deeper than"));
+        if (std::string(tc.way) == "file") continue;
+        captured().clear();
+        EXPECT_NE(tc.build(withSpeed(shallowInText)), nullptr);
+        EXPECT_FALSE(logged("nests deeper than"));
+    }
 }
 
 TEST_F(ResourcesFixture, MissingTexturesSpritesAndClipsAreNull) {
