@@ -3,6 +3,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <optional>
@@ -379,7 +380,9 @@ private:
 
     void drain() {
         buffer_.clear();
-        stream_.async_read_some(buffer_.prepare(16 * 1024), [self = this->shared_from_this()](beast::error_code ec, std::size_t n) {
+        // The buffer is only as large as the limits allow; asking for more throws on the io thread.
+        const std::size_t chunk = std::min<std::size_t>(16 * 1024, buffer_.max_size());
+        stream_.async_read_some(buffer_.prepare(chunk), [self = this->shared_from_this()](beast::error_code ec, std::size_t n) {
             self->drained_ += n;
             if (ec || self->drained_ >= kDrainBytes) {
                 beast::error_code ignored;
