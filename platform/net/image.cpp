@@ -12,13 +12,27 @@ namespace platform {
 
 namespace {
 
-// Pictures bigger than this are refused before decoding: a hostile header must not make us
-// allocate gigabytes.
-constexpr long long kMaxImagePixels = 8192LL * 8192LL;
+// What is downloaded is a player's profile picture, drawn a few hundred pixels wide at most. A
+// bigger one is refused before decoding: a header can claim any size, and a few bytes can make
+// the decoder fill out the whole of what it claims.
+constexpr long long kMaxImagePixels = 2048LL * 2048LL;
+
+// Only the forms profile pictures come in reach the decoder. The system's decoder also reads
+// PNM, PSD, HDR, PIC, TGA, BMP and GIF, and reads past its buffer on some cut-off ones (a 16-bit
+// PNM with too few samples), so nothing else downloaded is given to it.
+bool isPngOrJpeg(std::string_view bytes) {
+    constexpr std::string_view kPng("\x89PNG\r\n\x1a\n", 8);
+    constexpr std::string_view kJpeg("\xff\xd8\xff", 3);
+    return bytes.starts_with(kPng) || bytes.starts_with(kJpeg);
+}
 
 } // namespace
 
 std::optional<DecodedImage> decodeImage(std::string_view bytes, std::string_view where) {
+    if (!isPngOrJpeg(bytes)) {
+        Log::warning(cat("image from ", where, " is not a PNG or JPEG picture"));
+        return std::nullopt;
+    }
     int w = 0, h = 0, channels = 0;
     const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
     const int size = static_cast<int>(std::min<std::size_t>(bytes.size(), INT32_MAX));
