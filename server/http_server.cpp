@@ -3,6 +3,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <optional>
@@ -55,6 +56,39 @@ std::string percentDecode(std::string_view text) {
 }
 
 namespace {
+
+using RequestParser = bhttp::request_parser<bhttp::string_body>;
+
+// A request refused before its body is read; no status when the head may go on.
+struct Refusal {
+    int status = 0;
+    const char* reason = "";
+};
+
+// The head as the handlers see it, and what the transport refuses before reading a body.
+Refusal takeHead(const RequestParser& parser, std::size_t maxBodyBytes, Request& out) {
+    const auto& head = parser.get();
+    out = Request{};
+    out.method = std::string(head.method_string());
+    const std::string_view target = head.target();
+    const auto question = target.find('?');
+    out.path = percentDecode(target.substr(0, question));
+    if (question != std::string_view::npos) out.query = std::string(target.substr(question + 1));
+    for (const auto& field : head) out.headers.add(std::string(field.name_string()), std::string(field.value()));
+
+    if (target.empty() || target[0] != '/') return {400, "the request target is not a path"};
+    // Nothing the game sends is compressed; refusing it here means no body is ever inflated.
+    if (out.headers.has("Content-Encoding")) return {415, "compressed bodies are not accepted"};
+    if (out.headers.has("Transfer-Encoding")) return {400, "chunked bodies are not accepted"};
+    if (auto length = parser.content_length(); length && *length > maxBodyBytes) return {400, "body too large"};
+    return {};
+}
+
+const char* unreadableWhy(beast::error_code ec) {
+    return ec == bhttp::error::header_limit                                            ? "headers too large"
+           : ec == bhttp::error::body_limit || ec == bhttp::error::buffer_overflow ? "request too large"
+                                                                                     : "malformed request";
+}
 
 // What the transport refused or cut, summed up in one log line now and then instead of a line per
 // event: a flood of slow or surplus connections must not become a flood of log lines.
@@ -204,23 +238,10 @@ private:
 
     void onHeader(beast::error_code ec) {
         if (ec) return unreadable(ec);
-        const auto& head = parser_->get();
-        request_ = Request{};
-        request_.method = std::string(head.method_string());
-        const std::string_view target = head.target();
-        const auto question = target.find('?');
-        request_.path = percentDecode(target.substr(0, question));
-        if (question != std::string_view::npos) request_.query = std::string(target.substr(question + 1));
-        for (const auto& field : head) request_.headers.add(std::string(field.name_string()), std::string(field.value()));
+        const auto why = takeHead(*parser_, server_.options.maxBodyBytes, request_);
         request_.remoteAddress = peer_;
-        version_ = head.version();
-
-        if (target.empty() || target[0] != '/') return refuse(400, "the request target is not a path");
-        // Nothing the game sends is compressed; refusing it here means no body is ever inflated.
-        if (request_.headers.has("Content-Encoding")) return refuse(415, "compressed bodies are not accepted");
-        if (request_.headers.has("Transfer-Encoding")) return refuse(400, "chunked bodies are not accepted");
-        if (auto length = parser_->content_length(); length && *length > server_.options.maxBodyBytes)
-            return refuse(400, "body too large");
+        version_ = parser_->get().version();
+        if (why.status) return refuse(why.status, why.reason);
         if (parser_->is_done()) return onBody({});
 
         const auto& expect = request_.header("Expect");
@@ -284,10 +305,7 @@ private:
         if (ec == bhttp::error::end_of_stream || ec == asio::error::eof || ec == asio::error::connection_reset ||
             ec == asio::error::operation_aborted || ec == asio::error::broken_pipe || ec == asio::ssl::error::stream_truncated)
             return close();
-        const char* why = ec == bhttp::error::header_limit                                    ? "headers too large"
-                          : ec == bhttp::error::body_limit || ec == bhttp::error::buffer_overflow ? "request too large"
-                                                                                             : "malformed request";
-        refuse(400, why);
+        refuse(400, unreadableWhy(ec));
     }
 
     // An answer after which the line is closed: the rest of the request is not read.
@@ -362,7 +380,9 @@ private:
 
     void drain() {
         buffer_.clear();
-        stream_.async_read_some(buffer_.prepare(16 * 1024), [self = this->shared_from_this()](beast::error_code ec, std::size_t n) {
+        // The buffer is only as large as the limits allow; asking for more throws on the io thread.
+        const std::size_t chunk = std::min<std::size_t>(16 * 1024, buffer_.max_size());
+        stream_.async_read_some(buffer_.prepare(chunk), [self = this->shared_from_this()](beast::error_code ec, std::size_t n) {
             self->drained_ += n;
             if (ec || self->drained_ >= kDrainBytes) {
                 beast::error_code ignored;
@@ -573,6 +593,46 @@ void Server::stop() {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     std::lock_guard lock(s.lifecycle);
     for (auto& ioc : s.iocs) ioc->stop();
+}
+
+std::optional<Request> readRequest(std::string_view wire, const TransportOptions& options, Response& refusal) {
+    refusal = Response{};
+    refusal.status = 0;
+    const auto refuse = [&](int status, std::string_view why) -> std::optional<Request> {
+        refusal.set(status, cat(status == 400 ? "bad request: " : "refused: ", why, "\n"), "text/plain; charset=utf-8");
+        return std::nullopt;
+    };
+    RequestParser parser;
+    parser.header_limit(std::uint32_t(options.maxHeaderBytes));
+    parser.body_limit(options.maxBodyBytes);
+    beast::error_code ec;
+    // Gives the parser what is left until `done` holds or it fails; false when the bytes end first,
+    // as when the peer goes away inside a request: the line is closed without an answer.
+    const auto feed = [&](auto done) {
+        while (!done()) {
+            if (wire.empty()) return false;
+            const std::size_t used = parser.put(asio::buffer(wire.data(), wire.size()), ec);
+            wire.remove_prefix(used);
+            if (ec == bhttp::error::need_more) {
+                if (used == 0) return false;
+                ec = {};
+            }
+            if (ec) return true;
+        }
+        return true;
+    };
+    if (!feed([&] { return parser.is_header_done(); })) return std::nullopt;
+    if (ec) return refuse(400, unreadableWhy(ec));
+    Request request;
+    if (const auto why = takeHead(parser, options.maxBodyBytes, request); why.status) return refuse(why.status, why.reason);
+    if (!parser.is_done()) {
+        const auto& expect = request.header("Expect");
+        if (!expect.empty() && !sameName(expect, "100-continue")) return refuse(417, "unknown expectation");
+        if (!feed([&] { return parser.is_done(); })) return std::nullopt;
+        if (ec) return refuse(400, unreadableWhy(ec));
+    }
+    request.body = std::move(parser.get().body());
+    return request;
 }
 
 } // namespace reward_server::http

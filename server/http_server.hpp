@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "server/http_types.hpp"
@@ -66,6 +67,11 @@ public:
 private:
     std::unique_ptr<Impl> impl_;
 };
+
+// One request as a connection would deliver it, read without one (tests and fuzzing go through the
+// same rules as the io threads): the request the handler would get, or nullopt with the answer the
+// transport gives itself in `refusal` (status 0: the line would be closed without one).
+std::optional<Request> readRequest(std::string_view wire, const TransportOptions& options, Response& refusal);
 
 // "%41" -> "A"; a '%' not followed by two hexadecimal digits stays as it is.
 std::string percentDecode(std::string_view text);

@@ -520,8 +520,8 @@ std::string RewardServer::baseUrl() const {
                options_.host, options_.host.find(':') != std::string::npos ? "]" : "", ":", port_);
 }
 
-bool RewardServer::bind() {
-    if (http_) return port_ > 0;
+bool RewardServer::open() {
+    if (store_) return true;
     auto iv = package::parseVectorHex(options_.packageIvHex);
     if (!iv) {
         Log::error("reward server: setting 'reward_package_iv' is not 32 hexadecimal digits");
@@ -548,7 +548,15 @@ bool RewardServer::bind() {
         options_.dataDir / "config", [impl = impl_.get()](std::string_view plain) { return impl->seal(plain); },
         options_.configCheckEvery);
     giftCards_->seed();
+    return true;
+}
 
+void RewardServer::answer(const http::Request& request, http::Response& response) { impl_->dispatch(request, response); }
+
+bool RewardServer::bind() {
+    if (http_) return port_ > 0;
+    if (!open()) return false;
+    std::error_code ec;
     if (options_.tls) {
         for (const auto& file : {options_.certFile, options_.keyFile}) {
             if (!std::filesystem::is_regular_file(file, ec)) {

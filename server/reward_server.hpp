@@ -38,6 +38,8 @@ namespace reward_server {
 
 namespace http {
 class Server;
+struct Request;
+struct Response;
 }
 
 class RewardStore;
@@ -84,8 +86,12 @@ public:
     RewardServer(const RewardServer&) = delete;
     RewardServer& operator=(const RewardServer&) = delete;
 
-    // Opens the store, seeds the configuration files, makes the server and binds the address.
-    // False (logged) when any of that fails.
+    // Reads the keys, opens the store and seeds the configuration files. False (logged) when any
+    // of that fails. bind() does it first; on its own it lets answer() serve without a socket.
+    bool open();
+    // One request through the calls' handling, as the transport hands it over. After open().
+    void answer(const http::Request& request, http::Response& response);
+    // open(), then makes the server and binds the address. False (logged) when any of that fails.
     bool bind();
     int port() const { return port_; }
     // "http://127.0.0.1:PORT" or "https://..." once bound.

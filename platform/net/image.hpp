@@ -15,8 +15,8 @@ struct DecodedImage {
     std::vector<std::uint8_t> rgba;
 };
 
-// PNG, JPEG, ... to RGBA; nullopt (logged, naming `where`) for bytes that are not a picture or
-// one too large to hold.
+// PNG or JPEG to RGBA; nullopt (logged, naming `where`) for bytes that are not one of those or a
+// picture larger than 2048 x 2048 pixels.
 std::optional<DecodedImage> decodeImage(std::string_view bytes, std::string_view where);
 // A PNG file's bytes; nullopt for an empty or inconsistent image.
 std::optional<std::vector<std::uint8_t>> encodePng(const DecodedImage& image);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <string>
 #include <thread>
 
 #include "raw_client.hpp"
@@ -104,4 +106,78 @@ TEST(HttpServer, PercentDecodingLeavesWhatIsNotAnEscape) {
         {"%%41", "%A"},                {"%E2%80%AE", "\xe2\x80\xae"},
     };
     for (const auto& c : cases) EXPECT_EQ(http::percentDecode(c.in), c.out) << c.in;
+}
+
+// The socket-free reader is what the fuzz target drives, so it must judge every request the way
+// a connection does: same refusals, and the same request handed to the handler.
+TEST(HttpServer, ReadingWithoutASocketJudgesRequestsAsAConnectionDoes) {
+    http::TransportOptions options;
+    options.ioThreads = 1;
+    options.workerThreads = 1;
+    // Limits this small also check that dropping a refused body stays within the read buffer they
+    // size (it once asked for more and the exception ended the server).
+    options.maxBodyBytes = 64;
+    options.maxHeaderBytes = 256;
+    std::mutex seenMutex;
+    std::string seen;
+    http::Server server(
+        options,
+        [&](const http::Request& req, http::Response& res) {
+            std::lock_guard lock(seenMutex);
+            seen = req.method + " " + req.path + " ?" + req.query + " " + req.header("X-Mark") + " [" + req.body + "]";
+            res.set(200, "ok", "text/plain");
+        },
+        [](const http::Request&) { return false; });
+    std::string problem;
+    ASSERT_TRUE(server.bind(problem)) << problem;
+    std::thread serving([&] { server.run(); });
+    while (!server.running()) std::this_thread::sleep_for(1ms);
+
+    const std::string longHeader = "X-Long: " + std::string(300, 'a') + "\r\n";
+    const std::string cases[] = {
+        "GET /time HTTP/1.1\r\nHost: x\r\n\r\n",
+        "GET /a%2Fb?x=1&y HTTP/1.1\r\nX-Mark: m\r\n\r\n",
+        "POST /v2/user HTTP/1.1\r\nContent-Length: 5\r\nX-Mark: p\r\n\r\nhello",
+        "POST /v2/user HTTP/1.1\r\nContent-Length: 5\r\nExpect: 100-continue\r\n\r\nhello",
+        "POST /v2/user HTTP/1.1\r\nContent-Length: 5\r\nExpect: something\r\n\r\nhello",
+        "POST /v2/user HTTP/1.1\r\nContent-Length: 65\r\n\r\n" + std::string(65, 'b'),
+        "POST /v2/user HTTP/1.1\r\nContent-Encoding: gzip\r\nContent-Length: 2\r\n\r\nzz",
+        "POST /v2/user HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nzz\r\n0\r\n\r\n",
+        "GET http://elsewhere/time HTTP/1.1\r\n\r\n",
+        "GET /time HTTP/1.1\r\n" + longHeader + "\r\n",
+        "GET /time HTTP/1.1\r\nNo colon\r\n\r\n",
+        "POST /v2/user HTTP/1.1\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nabc",
+        "BREW /pot HTTP/1.1\r\n\r\n",
+        "\x16\x03\x01\x00\x05hello\r\n\r\n",
+    };
+    for (const std::string& wire : cases) {
+        {
+            std::lock_guard lock(seenMutex);
+            seen.clear();
+        }
+        RawClient client(server.port());
+        ASSERT_TRUE(client.send(wire));
+        int overTheWire = statusOf(client.answer(2s));
+        if (overTheWire == 100) overTheWire = statusOf(client.answer(2s)); // the go-ahead for the body
+        std::string handedOver;
+        {
+            std::lock_guard lock(seenMutex);
+            handedOver = seen;
+        }
+
+        http::Response refusal;
+        auto request = http::readRequest(wire, options, refusal);
+        if (request) {
+            EXPECT_EQ(overTheWire, 200) << wire;
+            EXPECT_EQ(request->method + " " + request->path + " ?" + request->query + " " + request->header("X-Mark") +
+                          " [" + request->body + "]",
+                      handedOver)
+                << wire;
+        } else {
+            EXPECT_EQ(refusal.status, overTheWire) << wire;
+            EXPECT_EQ(handedOver, "") << wire;
+        }
+    }
+    server.stop();
+    serving.join();
 }
