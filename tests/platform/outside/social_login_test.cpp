@@ -175,18 +175,28 @@ TEST_F(SocialLoginTest, AKillWhileTheUserFileIsWrittenLeavesItWholeOrMissing) {
     const std::string user = fb().madeUpUserId();
     std::mt19937 random(20261225u);
     for (int round = 0; round < 150; ++round) {
+        // The child says when it is writing, so the kill lands among the writes however slowly
+        // it started.
+        int writing[2];
+        ASSERT_EQ(::pipe(writing), 0);
         const pid_t child = ::fork();
         ASSERT_NE(child, -1);
         if (child == 0) {
+            ::close(writing[0]);
             // Bounded, in case the parent is gone.
             for (int i = 0; i < 2000000; ++i) {
                 std::error_code ec;
                 fs::remove(file, ec);
                 fb().dataDir(a.string());
+                if (i == 0 && ::write(writing[1], "w", 1) != 1) ::_exit(1);
             }
             ::_exit(0);
         }
-        ::usleep(useconds_t(std::uniform_int_distribution<int>(200, 3000)(random)));
+        ::close(writing[1]);
+        char said = 0;
+        ASSERT_EQ(::read(writing[0], &said, 1), 1) << "round " << round << ": the child did not start writing";
+        ::close(writing[0]);
+        ::usleep(useconds_t(std::uniform_int_distribution<int>(0, 2000)(random)));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);

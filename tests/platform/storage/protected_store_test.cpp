@@ -238,9 +238,14 @@ TEST_F(ProtectedStoreTest, WritesMadeTogetherSurviveAKillAllOrNone) {
     std::mt19937 random(20261225u);
     int reached = 0;
     for (int round = 0; round < 100; ++round) {
+        // The child says when it is writing, so the kill lands among the writes however slowly
+        // it started.
+        int writing[2];
+        ASSERT_EQ(::pipe(writing), 0);
         const pid_t child = ::fork();
         ASSERT_NE(child, -1);
         if (child == 0) {
+            ::close(writing[0]);
             auto store = ProtectedStore::open(file(), kSecret);
             const int from = store.getInt("copy.a");
             for (int i = 1; i < 10000000; ++i) {
@@ -248,10 +253,15 @@ TEST_F(ProtectedStoreTest, WritesMadeTogetherSurviveAKillAllOrNone) {
                     store.setInt("copy.a", from + i);
                     store.setInt("copy.b", from + i);
                 });
+                if (i == 1 && ::write(writing[1], "w", 1) != 1) ::_exit(1);
             }
             ::_exit(0);
         }
-        ::usleep(useconds_t(std::uniform_int_distribution<int>(500, 4000)(random)));
+        ::close(writing[1]);
+        char said = 0;
+        ASSERT_EQ(::read(writing[0], &said, 1), 1) << "round " << round << ": the child did not start writing";
+        ::close(writing[0]);
+        ::usleep(useconds_t(std::uniform_int_distribution<int>(0, 3000)(random)));
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
