@@ -10,6 +10,7 @@
 #include "game/manager/m_scene_manager.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/outside/ad_network.hpp"
+#include "reward_sdk/gift/data_manager.hpp"
 #include "services/puzzle_ad_controller.hpp"
 
 namespace autoplay {
@@ -36,6 +37,17 @@ struct AdCounts {
         return c;
     }
 };
+
+// What is kept on disk as the line is written: the save record as stored and the reward balance
+// in hundredths (null without the reward store). Read from the stores, so a line never claims
+// progress that a kill right after it could take back.
+void addStored(nlohmann::ordered_json& line) {
+    const std::string text = game::M_PlayerData::storedText();
+    nlohmann::ordered_json saved = nlohmann::ordered_json::parse(text, nullptr, false);
+    line["saved"] = saved.is_discarded() ? nlohmann::ordered_json(text) : saved;
+    using Tarnvale::Sdk::Gift::DataManager;
+    line["balance"] = DataManager::IsBound() ? nlohmann::ordered_json(DataManager::GoldCoin()) : nlohmann::ordered_json();
+}
 
 bool adUp(platform::Engine& engine) {
     auto* network = engine.findSystem<platform::AdNetwork>();
@@ -75,6 +87,7 @@ LevelRunResult playLevels(platform::Engine& engine, AutoplayBot& bot, std::uint6
         line["cards"] = bot.cardsCollected() - cardsSince;
         since = now;
         cardsSince = bot.cardsCollected();
+        addStored(line);
         out << line.dump() << '\n';
         out.flush();
         ++r.played;

@@ -3,7 +3,8 @@
 // JSON line per level played: level, reward, result ("won", "failed", "skipped" through the skip
 // video, or "stuck" for a level that did not end in time), coins, cut counts, money, play seconds,
 // whether the player revived, and the videos (played and paid) and interstitials the attempt
-// brought, its end screen included.
+// brought, its end screen included; then what is kept on disk as the line is written: "saved",
+// the save record as stored, and "balance", the reward SDK's stored balance in hundredths.
 #include <cstdint>
 #include <functional>
 #include <iosfwd>

@@ -6,6 +6,7 @@
 #include "platform/core/object.hpp"
 #include "platform/ui/controls.hpp"
 #include "platform/ui/graphics.hpp"
+#include "reward_sdk/gift/data_manager.hpp"
 #include "reward_sdk/gift/gift_card_dialog.hpp"
 #include "reward_sdk/gift/gift_card_ui.hpp"
 #include "reward_sdk/gift/gift_money_ui.hpp"
@@ -154,8 +155,18 @@ json badgeState() {
              }()}};
 }
 
+// What the reward SDK's store holds, read from it (not from any screen), so a dump tells what a
+// kill right after it keeps.
+json cashStore() {
+    if (!DataManager::IsBound()) return nullptr;
+    return {{"balance", DataManager::GoldCoin()},
+            {"cardsShownToday", DataManager::ShowTimesOfDay()},
+            {"cardsShownTotal", DataManager::CardShowTimesOfTotal()},
+            {"submitted", DataManager::HasSubmit()}};
+}
+
 } // namespace
 
-json giftState() { return {{"dialog", dialogState()}, {"badge", badgeState()}}; }
+json giftState() { return {{"dialog", dialogState()}, {"badge", badgeState()}, {"cash", cashStore()}}; }
 
 } // namespace scenario

@@ -28,7 +28,10 @@
 //   dump                print one JSON line: time, state, manager, save, player, roadLength,
 //                       obstacles, screens, prizeDraw, freeSkin, goldDurian, shop (page, cells
 //                       owned/selected), tasks (index, count, claimable, title), dialog (the
-//                       gift card dialog: open, screen, the texts of each screen) and badge
+//                       gift card dialog: open, screen, the texts of each screen), badge and
+//                       cash (the reward SDK's stored balance, card counts and cash-out flag;
+//                       null without its store). "save" and "cash" are read from the stores,
+//                       so they tell what is on disk at that moment
 //   screenshot PATH     write the current frame as a PNG file (in a window only)
 //   ad next complete|close|fail CODE|late-reward
 //                       what the ad network's next show does: play to the end and pay, be

@@ -132,6 +132,11 @@ void M_PlayerData::save() {
     s.setString(lastGoodKey, text);
 }
 
+std::string M_PlayerData::storedText() {
+    platform::PreferenceStore& s = store();
+    return s.hasKey(storeKey) ? s.getString(storeKey) : std::string();
+}
+
 std::string M_PlayerData::toJson() const {
     nlohmann::ordered_json j;
     j["coin"] = coin;

@@ -64,6 +64,10 @@ public:
     // Writes the whole record; before any read it loads the stored one first, so a save never
     // puts a default record over stored progress.
     static void save();
+    // The record as the store holds it: the text the last save wrote (or the one found at start),
+    // empty when none is stored. What the game reports as kept comes from here, never from the
+    // record in memory, which may be ahead of its next save.
+    static std::string storedText();
 
     // One line, no spaces, keys in field order.
     std::string toJson() const;

@@ -213,9 +213,21 @@ void SocialLogin::dataDir(const std::string& dir) {
     }
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    std::ofstream out(file, std::ios::trunc);
-    out << nlohmann::json{{"user_id", userId_}}.dump() << '\n';
-    if (!out) Log::warning(cat("social login: cannot write ", file.string(), "; the user id lasts this run only"));
+    // Written beside and renamed into place: the game killed mid-write must not leave an empty
+    // file, which the next start would read as no user and so lose the player's login.
+    const std::filesystem::path partial = file.string() + ".tmp";
+    bool written = false;
+    {
+        std::ofstream out(partial, std::ios::trunc);
+        out << nlohmann::json{{"user_id", userId_}}.dump() << '\n';
+        out.flush();
+        written = bool(out);
+    }
+    if (written) std::filesystem::rename(partial, file, ec);
+    if (!written || ec) {
+        std::filesystem::remove(partial, ec);
+        Log::warning(cat("social login: cannot write ", file.string(), "; the user id lasts this run only"));
+    }
 }
 
 } // namespace platform

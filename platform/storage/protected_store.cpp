@@ -110,6 +110,7 @@ struct ProtectedStore::Impl {
     Statement upsert;
     Statement remove;
     Statement removeAll;
+    int together = 0; // depth of together() calls
 
     void deriveKeys(std::string_view secret) {
         // Two independent keys from one secret, so the name hashes reveal nothing about the
@@ -294,6 +295,23 @@ void ProtectedStore::deleteKey(std::string_view key) {
     }
     auto it = impl_->cache.find(hash);
     if (it != impl_->cache.end()) impl_->cache.erase(it);
+}
+
+void ProtectedStore::together(const std::function<void()>& writes) {
+    sqlite3* db = impl_->persistent() && impl_->together == 0 ? impl_->file->db() : nullptr;
+    const bool begun = db && sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (db && !begun) {
+        Log::warning(cat("protected store ", impl_->path.string(), ": cannot start a transaction (", impl_->file->error(),
+                         "); the writes that belong together are saved one by one"));
+    }
+    ++impl_->together;
+    if (writes) writes();
+    --impl_->together;
+    if (begun && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        Log::error(cat("protected store ", impl_->path.string(), ": cannot save the writes made together: ",
+                       impl_->file->error(), "; the changes last only for this run"));
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
 }
 
 void ProtectedStore::deleteAll() {

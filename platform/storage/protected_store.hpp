@@ -8,6 +8,7 @@
 // Reads come from memory; each write is one transaction, on disk when the call returns.
 // Main thread only.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,6 +38,10 @@ public:
     void setBool(std::string_view key, bool value);
     void deleteKey(std::string_view key);
     void deleteAll();
+    // Runs `writes` (sets and deletes on this store) as one transaction, on disk when it
+    // returns, so the game killed meanwhile keeps all of them or none: for values that must
+    // agree with each other. Calls inside it join the outer one.
+    void together(const std::function<void()>& writes);
 
     bool persistent() const;
     const std::filesystem::path& path() const;

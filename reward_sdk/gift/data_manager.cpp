@@ -248,18 +248,22 @@ int DataManager::GoldCoin() {
 
 void DataManager::GoldCoin(int value) {
     const std::string text = std::to_string(value);
-    for (int i = 0; i < 2; ++i) {
-        auto* s = store(kCopyKeys[i], true);
-        if (!s) return;
-        ICryptography* cipher = GPCCryptography::Take(i);
-        auto sealed = cipher ? cipher->Encode(text) : std::nullopt;
-        if (!sealed) {
-            // Keeping the old copy is safer than a copy the next run could not read.
-            Log::error(cat("reward data: balance copy \"", kCopyKeys[i], "\" not written: its cipher is unavailable"));
-            continue;
+    auto* s = store(kCopyKeys[0], true);
+    if (!s) return;
+    // Both copies in one transaction: the balance reads the lower copy, so a kill between two
+    // writes would leave the old one in force and a credit just collected would be gone.
+    s->together([&] {
+        for (int i = 0; i < 2; ++i) {
+            ICryptography* cipher = GPCCryptography::Take(i);
+            auto sealed = cipher ? cipher->Encode(text) : std::nullopt;
+            if (!sealed) {
+                // Keeping the old copy is safer than a copy the next run could not read.
+                Log::error(cat("reward data: balance copy \"", kCopyKeys[i], "\" not written: its cipher is unavailable"));
+                continue;
+            }
+            s->setString(kCopyKeys[i], *sealed);
         }
-        s->setString(kCopyKeys[i], *sealed);
-    }
+    });
 }
 
 // --- daily table ------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/data/m_player_data.hpp"
 #include "platform/outside/ad_network.hpp"
 #include "reward_sdk/gift/data_manager.hpp"
 #include "reward_sdk/gift/reward_gift_sdk.hpp"
@@ -45,17 +46,30 @@ TEST(AutoplayReward, AHundredLevelsWatchVideosAndTheirPlayTimeReachesTheServer) 
         ASSERT_FALSE(r.stuck) << summary.str();
         EXPECT_EQ(r.played, 100u);
         std::istringstream lines(summary.str());
+        json last;
         for (std::string line; std::getline(lines, line);) {
             const json l = json::parse(line);
             ASSERT_TRUE(l.contains("videos")) << line;
             ASSERT_TRUE(l.contains("interstitials")) << line;
             ASSERT_TRUE(l.contains("cards")) << line;
+            // Each line tells the stored balance; collected cards only ever raise it, and a
+            // line with a card shows it credited already.
+            ASSERT_TRUE(l["balance"].is_number_integer()) << line;
+            const int before = last.is_null() ? 0 : last["balance"].get<int>();
+            EXPECT_GE(l["balance"].get<int>(), before) << line;
+            if (l["cards"].get<int>() > 0) {
+                EXPECT_GT(l["balance"].get<int>(), before) << line;
+            }
             videos += l["videos"].get<int>();
             cards += l["cards"].get<int>();
+            last = l;
         }
         EXPECT_EQ(std::uint64_t(cards), r.cards);
         device = DataManager::UID();
         balance = DataManager::GoldCoin();
+        ASSERT_FALSE(last.is_null());
+        EXPECT_EQ(last["balance"], balance);
+        EXPECT_EQ(last["saved"], json::parse(g.app->stores->preferences.getString(game::M_PlayerData::storeKey)));
         const auto today = DataManager::GetDailyDataByDateNow();
         EXPECT_GT(today.video_count, 0) << "every paid video counts in the day";
         EXPECT_GT(today.duration, 0) << "every ad pauses the game, and each pause credits the time played";

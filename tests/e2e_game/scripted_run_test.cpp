@@ -127,6 +127,10 @@ TEST(ScriptedRun, ASecondRunOnTheSameDataDirectoryContinues) {
         ASSERT_EQ(line["result"], "won") << summary.str();
         EXPECT_EQ(line["level"], 4);
         coinAfterFirst = game::M_PlayerData::getInstance().coin;
+        // The line tells what is on disk: the won level and its coins, as the next start reads them.
+        EXPECT_EQ(line["saved"]["level"], 5);
+        EXPECT_EQ(line["saved"]["coin"], coinAfterFirst);
+        EXPECT_EQ(line["saved"], json::parse(g.app->stores->preferences.getString(game::M_PlayerData::storeKey)));
         EXPECT_TRUE(g.app->stores->preferences.hasKey("M_FIRST_OPEN"));
         EXPECT_GT(g.manager().fristPlayTime, 0); // the first launch is timed
     }

@@ -205,7 +205,7 @@ TEST_F(ScenarioTest, DumpIsOneLineWithEveryPart) {
     const json d = lastDump();
     for (const char* key :
          {"time", "state", "manager", "save", "player", "roadLength", "obstacles", "screens", "shop", "tasks", "dialog",
-          "badge"})
+          "badge", "cash"})
         EXPECT_TRUE(d.contains(key)) << key;
     EXPECT_EQ(d["dialog"], json({{"open", false}}));
     EXPECT_EQ(d["state"], "IDLE");
@@ -256,6 +256,9 @@ TEST_F(ScenarioTest, CashSetsTheBalanceAndOpensTheDialogsScreens) {
     ASSERT_TRUE(run("wait 3.5\ncash balance 4321\ncash shown 7\ndump\n", error)) << error;
     EXPECT_EQ(Tarnvale::Sdk::Gift::DataManager::GoldCoin(), 4321);
     EXPECT_EQ(Tarnvale::Sdk::Gift::DataManager::ShowTimesOfDay(), 7);
+    // The dump reads them back from the store.
+    EXPECT_EQ(lastDump()["cash"]["balance"], 4321);
+    EXPECT_EQ(lastDump()["cash"]["cardsShownToday"], 7);
     // Without a reward configuration the badge stays hidden, but its text is already the balance.
     EXPECT_EQ(lastDump()["badge"]["shown"], false);
     ASSERT_TRUE(Tarnvale::Sdk::Gift::GiftMoneyUI::instance && Tarnvale::Sdk::Gift::GiftMoneyUI::instance->txtMoney);

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/core/engine.hpp"
 #include "platform/outside/analytics.hpp"
@@ -157,6 +162,58 @@ TEST_F(SocialLoginTest, ALoginBeforeInitFailsAndActivateAppWaitsForInit) {
     initialised();
     fb().ActivateApp();
     EXPECT_EQ(fb().activations(), 1);
+}
+
+// The user file is the player's login: a kill while it is being written leaves no file or the
+// whole one, never a part, which the next start would read as no user. A child writes it over and
+// over (taking it away before each write) until it is killed at a random moment; then the file
+// is missing or holds the user, and the next write still works past anything the kill left.
+TEST_F(SocialLoginTest, AKillWhileTheUserFileIsWrittenLeavesItWholeOrMissing) {
+    const fs::path a = fs::path(dir) / "a";
+    const fs::path file = a / SocialLogin::kUserFile;
+    fb().dataDir(a.string());
+    const std::string user = fb().madeUpUserId();
+    std::mt19937 random(20261225u);
+    for (int round = 0; round < 150; ++round) {
+        // The child says when it is writing, so the kill lands among the writes however slowly
+        // it started.
+        int writing[2];
+        ASSERT_EQ(::pipe(writing), 0);
+        const pid_t child = ::fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            ::close(writing[0]);
+            // Bounded, in case the parent is gone.
+            for (int i = 0; i < 2000000; ++i) {
+                std::error_code ec;
+                fs::remove(file, ec);
+                fb().dataDir(a.string());
+                if (i == 0 && ::write(writing[1], "w", 1) != 1) ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        ::close(writing[1]);
+        char said = 0;
+        ASSERT_EQ(::read(writing[0], &said, 1), 1) << "round " << round << ": the child did not start writing";
+        ::close(writing[0]);
+        ::usleep(useconds_t(std::uniform_int_distribution<int>(0, 2000)(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        std::error_code ec;
+        if (!fs::exists(file, ec)) continue;
+        std::ifstream in(file);
+        const auto j = nlohmann::json::parse(in, nullptr, false);
+        ASSERT_TRUE(j.is_object() && j.contains("user_id")) << "round " << round << ": a part of the file was left";
+        EXPECT_EQ(j["user_id"], user) << "round " << round;
+    }
+    // Whatever the last kill left (a part of the file beside it, or no file, which the child's
+    // own removal made), the next write puts the user back.
+    fb().dataDir(a.string());
+    platform::Engine e;
+    auto& s = e.system<SocialLogin>();
+    s.dataDir(a.string());
+    EXPECT_EQ(s.madeUpUserId(), user);
 }
 
 TEST_F(SocialLoginTest, TheMadeUpUserIsTheSameForADataDirectoryAndRecordedWithoutItsToken) {

@@ -6,7 +6,12 @@
 #include <sqlite3.h>
 
 #include <climits>
+#include <csignal>
 #include <functional>
+#include <random>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using platform::ProtectedStore;
 using namespace storage_test;
@@ -224,6 +229,57 @@ TEST_F(ProtectedStoreTest, UnusableFileIsMovedAsideKeptAndReplaced) {
         store.setInt("coins", 8);
         EXPECT_EQ(ProtectedStore::open(file(), kSecret).getInt("coins"), 8);
     }
+}
+
+// Writes made together survive a kill all or none. A child writes two values that must agree,
+// over and over, until it is killed at a random moment; the store opened after each kill holds
+// equal values. Written one by one, a kill between the two would leave them apart.
+TEST_F(ProtectedStoreTest, WritesMadeTogetherSurviveAKillAllOrNone) {
+    std::mt19937 random(20261225u);
+    int reached = 0;
+    for (int round = 0; round < 100; ++round) {
+        // The child says when it is writing, so the kill lands among the writes however slowly
+        // it started.
+        int writing[2];
+        ASSERT_EQ(::pipe(writing), 0);
+        const pid_t child = ::fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            ::close(writing[0]);
+            auto store = ProtectedStore::open(file(), kSecret);
+            const int from = store.getInt("copy.a");
+            for (int i = 1; i < 10000000; ++i) {
+                store.together([&] {
+                    store.setInt("copy.a", from + i);
+                    store.setInt("copy.b", from + i);
+                });
+                if (i == 1 && ::write(writing[1], "w", 1) != 1) ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        ::close(writing[1]);
+        char said = 0;
+        ASSERT_EQ(::read(writing[0], &said, 1), 1) << "round " << round << ": the child did not start writing";
+        ::close(writing[0]);
+        ::usleep(useconds_t(std::uniform_int_distribution<int>(0, 3000)(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        auto store = ProtectedStore::open(file(), kSecret);
+        ASSERT_EQ(store.getInt("copy.a", -1), store.getInt("copy.b", -1)) << "round " << round;
+        reached = store.getInt("copy.a");
+    }
+    EXPECT_GT(reached, 0) << "the children wrote";
+    // Nested calls join the outer transaction; outside one, together() just runs the writes.
+    auto store = ProtectedStore::open(file(), kSecret);
+    store.together([&] {
+        store.setInt("copy.a", 1);
+        store.together([&] { store.setInt("copy.b", 1); });
+    });
+    auto memory = ProtectedStore::inMemory(kSecret);
+    memory.together([&] { memory.setInt("k", 3); });
+    EXPECT_EQ(memory.getInt("k"), 3);
+    EXPECT_FALSE(log_.saw("cannot")) << log_.dump();
 }
 
 TEST_F(ProtectedStoreTest, InMemoryStoreKeepsValuesForTheRun) {
