@@ -56,22 +56,27 @@ constexpr int kDragFinger = 22;
 
 // Chances per frame (60 a second) while calm.
 constexpr double kTapAnywhere = 0.02;
-constexpr double kTapControl = 0.035;
+constexpr double kTapControl = 0.05;
 constexpr double kDrag = 0.006;
 constexpr double kSteer = 0.025;
 constexpr double kWheel = 0.002;
 constexpr double kBack = 0.003;
 constexpr double kPause = 0.0008;
 constexpr double kAdNext = 0.004;
-constexpr double kAdHands = 0.01;
+constexpr double kAdHands = 0.005;
+constexpr double kAdAnswer = 0.05;
 constexpr double kType = 0.06;
 constexpr double kCash = 0.0006;
+constexpr double kLogOut = 0.001;
+// The balance badge is on every start screen, and opening the cash-out card makes the whole
+// dialog: pressed as often as the other named presses, it would be most of what the monkey does.
+constexpr double kBadgeWeight = 0.2;
 // Impatient, the monkey taps this much less.
 constexpr double kImpatientDamping = 0.25;
 
 // Short ads: the soak is about what comes around them, and every second of a video is 60 frames.
-constexpr double kVideoSeconds = 3.0;
-constexpr double kInterstitialSeconds = 2.0;
+constexpr double kVideoSeconds = 2.0;
+constexpr double kInterstitialSeconds = 1.5;
 
 const char* outcomeName(platform::AdNetwork::NextShow what) {
     using N = platform::AdNetwork::NextShow;
@@ -222,17 +227,18 @@ void Monkey::tapAnywhere() {
 bool Monkey::tapControl() {
     auto& ui = engine_.system<platform::UiSystem>();
     if (chance(0.5)) {
-        // A named press of the screens or the reward dialog, among those shown now.
+        // A named press of the screens or the reward dialog, among those shown now: a finger on
+        // its middle, so whatever lies over it (a dialog fading out, a decoration) takes the tap
+        // as it would from a player.
         std::vector<platform::Object*> shown;
         for (const std::string& name : namedTargets())
-            if (platform::Object* t = findPressTarget(name); t && pressable(t)) shown.push_back(t);
+            if (platform::Object* t = findPressTarget(name); t && pressable(t))
+                if (name != "GiftMoneyUI.BtnMoney" || chance(kBadgeWeight)) shown.push_back(t);
         if (!shown.empty()) {
             platform::Object* t = shown[std::uniform_int_distribution<std::size_t>(0, shown.size() - 1)(random_)];
-            const PressResult r = press(engine_, t);
-            if (r == PressResult::Tapped || r == PressResult::Clicked) {
-                ++counts_.buttonTaps;
-                return true;
-            }
+            ui.tap(screenCentre(*t), kTapFinger);
+            ++counts_.buttonTaps;
+            return true;
         }
     }
     // Any control the canvases show: a finger on its middle (what lies over it takes the tap).
@@ -309,7 +315,14 @@ void Monkey::type() {
     using platform::EditKey;
     using platform::TextEvent;
     const double roll = uniform(0.0, 1.0);
-    if (roll < 0.6) {
+    if (roll < 0.15) {
+        // A well-formed address in place of what is there, so the cash-out form can go on to its
+        // confirmation and the withdrawal reach the server.
+        static const char* const kDomains[] = {"example.com", "mail.example.org", "例子.测试", "x.io"};
+        input.text(TextEvent::edit(EditKey::SelectAll));
+        input.text(TextEvent::insert("player" + std::to_string(random_() % 100000) + "@" +
+                                     kDomains[random_() % std::size(kDomains)]));
+    } else if (roll < 0.6) {
         input.text(TextEvent::insert(monkeyText(random_)));
     } else if (roll < 0.75) {
         // An input method composing, sometimes ending the composition.
@@ -341,15 +354,20 @@ void Monkey::ads() {
             network.next(N::LateReward);
         }
     }
-    if (const auto showing = network.showing(); showing && chance(kAdHands)) {
-        // The viewer's hands on the ad: close (asking on an unpaid video), answer, tap the advert.
+    if (const auto showing = network.showing()) {
+        // The viewer's hands on the ad: the close button (which asks first on a video that has
+        // not paid), an answer to that question, a tap on the advert.
         if (showing->asking) {
-            network.answerClose(chance(0.5));
-            ++counts_.adCloses;
-        } else if (chance(0.7)) {
-            if (network.pressClose()) ++counts_.adCloses;
-        } else {
-            network.pressAdvert();
+            if (chance(kAdAnswer)) {
+                network.answerClose(chance(0.5));
+                ++counts_.adCloses;
+            }
+        } else if (chance(kAdHands)) {
+            if (chance(0.7)) {
+                if (network.pressClose()) ++counts_.adCloses;
+            } else {
+                network.pressAdvert();
+            }
         }
     }
 }
@@ -357,17 +375,21 @@ void Monkey::ads() {
 void Monkey::login() {
     auto& social = engine_.system<platform::SocialLogin>();
     if (!social.asking()) {
+        // Answered, by the monkey, a tap on the login window or the back key.
+        if (loginAsked_) ++(social.IsLoggedIn() ? counts_.logins : counts_.cancels);
+        loginAsked_ = false;
         loginDue_ = -1;
+        // Now and then the login runs out, as a token does, so the next press asks again.
+        if (social.IsLoggedIn() && chance(kLogOut)) social.logOut();
         return;
     }
+    loginAsked_ = true;
     if (loginDue_ < 0) loginDue_ = engine_.realTime() + uniform(0.2, 3.0);
     if (engine_.realTime() < loginDue_) return;
-    loginDue_ = -1;
-    if (chance(0.6)) {
-        if (social.accept()) ++counts_.logins;
-    } else if (social.cancel()) {
-        ++counts_.cancels;
-    }
+    if (chance(0.6))
+        social.accept();
+    else
+        social.cancel();
 }
 
 void Monkey::cash() {
@@ -413,7 +435,8 @@ void Monkey::beforeFrame() {
     const auto next = network.nextShow();
     pendingAd_ = next.has_value();
     pendingName_ = next ? outcomeName(next->first) : "complete";
-    showsBefore_ = network.counts().shows + network.counts().showFailures;
+    showsBefore_ = network.counts().shows;
+    failuresBefore_ = network.counts().showFailures;
 
     pause();
     ads();
@@ -447,9 +470,10 @@ void Monkey::afterFrame() {
     input.keyUp(platform::Key::Enter);
 
     auto& network = engine_.system<platform::AdNetwork>();
-    const int shows = network.counts().shows + network.counts().showFailures;
     if (pendingAd_ && !network.nextShow()) ++counts_.ads[pendingName_];
-    else if (!pendingAd_ && shows > showsBefore_) ++counts_.ads["complete"];
+    else if (!pendingAd_ && network.counts().shows > showsBefore_) ++counts_.ads["complete"];
+    // Nothing loaded, or another ad still up: the network said no by itself.
+    else if (!pendingAd_ && network.counts().showFailures > failuresBefore_) ++counts_.ads["refused"];
 
     std::vector<std::string> now = openScreens();
     for (const std::string& name : now)
@@ -571,6 +595,7 @@ MonkeyRun runMonkey(platform::Engine& engine, Monkey& monkey, std::uint64_t leve
                 ended = false;
                 ++run.levels;
                 ++(wonRun ? run.won : run.lost);
+                run.longestLevelSeconds = std::max(run.longestLevelSeconds, now - lastLevel);
                 lastLevel = now;
                 if (levelDone) {
                     run.loopSeconds = now - loopStart;
@@ -582,6 +607,7 @@ MonkeyRun runMonkey(platform::Engine& engine, Monkey& monkey, std::uint64_t leve
                 ++run.skipped;
             }
             savedLevel = level;
+            run.longestAwaySeconds = std::max(run.longestAwaySeconds, now - lastIdle);
             lastIdle = now;
         }
         monkey.impatient(now - lastIdle > limits.impatientSeconds || now - lastLevel > limits.impatientSeconds * 2);
@@ -611,6 +637,8 @@ std::string monkeySummary(const MonkeyRun& run, const MonkeyCounts& c) {
     j["gameSeconds"] = std::round(run.gameSeconds * 100.0) / 100.0;
     j["loopSeconds"] = std::round(run.loopSeconds * 100.0) / 100.0;
     j["wallSeconds"] = std::round(run.wallSeconds * 100.0) / 100.0;
+    j["longestAwaySeconds"] = std::round(run.longestAwaySeconds * 10.0) / 10.0;
+    j["longestLevelSeconds"] = std::round(run.longestLevelSeconds * 10.0) / 10.0;
     nlohmann::ordered_json states = nlohmann::ordered_json::object();
     for (const auto& [name, seconds] : run.stateSeconds) states[name] = std::round(seconds * 10.0) / 10.0;
     j["stateSeconds"] = states;

@@ -42,11 +42,12 @@ struct MonkeyCounts {
     std::uint64_t backs = 0;
     std::uint64_t pauses = 0;
     std::uint64_t texts = 0;      // texts and edit keys typed into a focused field
-    std::uint64_t logins = 0;     // logins answered as the made-up user
-    std::uint64_t cancels = 0;    // logins cancelled
+    std::uint64_t logins = 0;     // logins answered as the made-up user (by whatever hand)
+    std::uint64_t cancels = 0;    // logins cancelled (the monkey, the window's button, back)
     std::uint64_t cash = 0;       // balance, card-count and card-occasion changes
     std::uint64_t adCloses = 0;   // presses of the ad's close button or answers to its question
-    // What each ad show did, by the outcome the monkey set for it ("complete" when none was set).
+    // What each ad show did, by the outcome the monkey set for it ("complete" when none was set;
+    // "refused" when the network failed a show by itself: nothing loaded, another ad up).
     std::map<std::string, std::uint64_t> ads;
     // How often each screen came up, by name.
     std::map<std::string, std::uint64_t> screens;
@@ -106,10 +107,12 @@ private:
     bool backDown_ = false;
     double pausedUntil_ = -1;  // loop time the background pause ends; -1 while not paused
     double loginDue_ = -1;     // loop time the waiting login is answered
+    bool loginAsked_ = false;  // a login was waiting at the last look
     // Seen before the frame, to tell which outcome a show used.
     bool pendingAd_ = false;
     std::string pendingName_;
     int showsBefore_ = 0;
+    int failuresBefore_ = 0;
     std::vector<std::string> shown_;
 };
 
@@ -133,6 +136,10 @@ struct MonkeyRun {
     double gameSeconds = 0;  // game time (stands still while the game is paused)
     double loopSeconds = 0;  // frames x frame time, paused frames included
     double wallSeconds = 0;
+    // The longest the game stayed away from the start screen, and the longest a level took from
+    // one counted level to the next (loop seconds): what the stuck bounds are measured against.
+    double longestAwaySeconds = 0;
+    double longestLevelSeconds = 0;
     // Loop seconds spent in each game state, and under an ad (whatever the state).
     std::map<std::string, double> stateSeconds;
     std::optional<MonkeyFailure> failure;
