@@ -70,6 +70,8 @@ CliResult parseCli(const std::vector<std::string>& args) {
             o.verbose = true;
         } else if (a == "--autoplay") {
             o.autoplay = true;
+        } else if (a == "--monkey") {
+            o.monkey = true;
         } else if (a == "--levels") {
             const std::string* v = value("--levels");
             if (!v) return r;
@@ -84,7 +86,9 @@ CliResult parseCli(const std::vector<std::string>& args) {
             return r;
         }
     }
-    if (o.levels && !o.autoplay) r.error = "--levels goes with --autoplay";
+    if (o.levels && !o.autoplay && !o.monkey) r.error = "--levels goes with --autoplay or --monkey";
+    else if (o.monkey && (o.autoplay || o.script)) r.error = "--monkey cannot be combined with --autoplay or --script";
+    else if (o.monkey && !o.headless) r.error = "--monkey plays headless: add --headless";
     else if (o.script && o.autoplay && o.levels) r.error = "--script and --autoplay --levels cannot be combined";
     return r;
 }
@@ -102,7 +106,12 @@ std::string usage() {
            "  --script FILE      run a scenario (one command a line; FILE - reads standard input)\n"
            "  --autoplay         let the bot play\n"
            "  --stats            at exit, print frame times (median, 95th percentile, maximum) and peak memory\n"
-           "  --levels N         with --autoplay: play N levels, print a summary line for each, stop\n"
+           "  --levels N         with --autoplay: play N levels, print a summary line for each, stop;\n"
+           "                     with --monkey: stop after N runs have ended and come back to the start\n"
+           "  --monkey           with --headless: a random player taps, drags, presses back, pauses, fails\n"
+           "                     ads and types (see --seed to replay a run); prints the seed at the start\n"
+           "                     and a summary at the end, and exits non-zero when the game gets stuck\n"
+           "                     or its log reports a fault\n"
            "  --verbose          echo every line of the log here (by default only problems; the log file\n"
            "                     in the data directory always has every line)\n"
            "  --help             show this text\n";

@@ -16,7 +16,8 @@ struct CliOptions {
     bool validateAssets = false;  // check the shipped data and exit
     std::optional<std::string> script; // scenario file; "-" is standard input
     bool autoplay = false;        // the bot plays (headless)
-    std::optional<std::uint64_t> levels; // with --autoplay: play this many levels, then stop
+    bool monkey = false;          // a random player plays (headless), for soak runs
+    std::optional<std::uint64_t> levels; // with --autoplay or --monkey: play this many levels, then stop
     bool stats = false;           // print frame times and peak memory at exit
     bool verbose = false;         // echo the whole log on the terminal, not just its problems
 };

@@ -6,6 +6,7 @@
 #include <optional>
 #include <fstream>
 #include <iostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "app/cli.hpp"
 #include "app/autoplay/autoplay_bot.hpp"
 #include "app/autoplay/level_runner.hpp"
+#include "app/autoplay/monkey.hpp"
 #include "game/data/asset_validator.hpp"
 #include "game/manager/m_scene_manager.hpp"
 #include "app/script/scenario_runner.hpp"
@@ -36,6 +38,7 @@ constexpr std::uint64_t kFallbackLevels = 3;
 // A level the bot cannot finish in this much game time is given up on (a layout with no end line
 // would otherwise run for ever).
 constexpr double kLevelTimeLimit = 600.0;
+constexpr std::uint64_t kDefaultMonkeyLevels = 10;
 
 int validate(orchard::App& app) {
     const int problems = game::printAssetProblems(app.engine->resources(), std::cout);
@@ -101,6 +104,26 @@ int runAutoplay(orchard::App& app, std::uint64_t levels, DesktopRunner* window, 
     return 0;
 }
 
+int runMonkey(orchard::App& app, std::uint64_t seed, std::uint64_t levels, TimedFrames& timed) {
+    autoplay::Monkey monkey(*app.engine, seed);
+    // A line now and then, so a long soak shows it is alive.
+    auto progress = [](const autoplay::MonkeyRun& r) {
+        if (r.levels % 50 != 0) return;
+        std::printf("monkey: progress %llu levels, %llu frames, %.0f s of game time, %.0f s wall\n",
+                    static_cast<unsigned long long>(r.levels), static_cast<unsigned long long>(r.frames),
+                    r.gameSeconds, r.wallSeconds);
+        std::fflush(stdout);
+    };
+    const auto run = autoplay::runMonkey(*app.engine, monkey, levels, seed, {}, timed.frame(*app.engine), progress);
+    std::printf("%s\n", autoplay::monkeySummary(run, monkey.counts()).c_str());
+    std::fflush(stdout);
+    if (run.failure) {
+        std::fprintf(stderr, "%s\n", autoplay::monkeyFailureText(run).c_str());
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -109,10 +132,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "orchard-run: %s\n%s", parsed.error.c_str(), orchard::usage().c_str());
         return 2;
     }
-    const auto& opt = parsed.options;
+    orchard::CliOptions opt = parsed.options;
     if (opt.help) {
         std::fputs(orchard::usage().c_str(), stdout);
         return 0;
+    }
+    if (opt.monkey) {
+        // A run that fails must replay: the seed is chosen here when none was given, and told.
+        while (opt.seed == 0) opt.seed = (std::uint64_t(std::random_device{}()) << 32) | std::random_device{}();
+        std::printf("monkey: seed %llu\n", static_cast<unsigned long long>(opt.seed));
+        std::fflush(stdout);
     }
 
     std::string error;
@@ -154,7 +183,9 @@ int main(int argc, char** argv) {
         if (!window && !opt.script) engine.system<SocialLogin>().answerMode(SocialLogin::AnswerMode::Accept);
         orchard::startGame(*app);
         TimedFrames timed;
-        if (opt.script) {
+        if (opt.monkey) {
+            rc = runMonkey(*app, opt.seed, opt.levels.value_or(kDefaultMonkeyLevels), timed);
+        } else if (opt.script) {
             rc = runScript(*app, *opt.script, window.get(), timed);
         } else if (autoplay && levels) {
             rc = runAutoplay(*app, *levels, window.get(), timed);

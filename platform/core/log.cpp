@@ -14,6 +14,7 @@ struct LogState {
     std::FILE* file = nullptr;
     std::string path;
     Log::Sink sink = nullptr;
+    Log::Watcher watcher = nullptr;
 };
 thread_local Log::Capture* t_capture = nullptr;
 LogState& state() {
@@ -36,6 +37,7 @@ void Log::setLevel(LogLevel level) { std::lock_guard lock(state().mutex); state(
 LogLevel Log::level() { std::lock_guard lock(state().mutex); return state().level; }
 void Log::setConsole(bool on) { std::lock_guard lock(state().mutex); state().console = on; }
 void Log::setSink(Sink sink) { std::lock_guard lock(state().mutex); state().sink = sink; }
+void Log::setWatcher(Watcher watcher) { std::lock_guard lock(state().mutex); state().watcher = watcher; }
 void Log::setConsoleMode(ConsoleMode mode) { std::lock_guard lock(state().mutex); state().mode = mode; }
 ConsoleMode Log::consoleMode() { std::lock_guard lock(state().mutex); return state().mode; }
 std::string Log::filePath() { std::lock_guard lock(state().mutex); return state().path; }
@@ -75,6 +77,7 @@ void Log::write(LogLevel level, std::string_view message, LogOrigin origin) {
         std::fflush(s.file);
     }
     if (s.sink) s.sink(level, message);
+    if (s.watcher && level >= LogLevel::Warning) s.watcher(level, origin, message);
 }
 
 void Log::tell(std::string_view message) {

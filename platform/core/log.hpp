@@ -33,6 +33,11 @@ public:
     // Tests capture lines through this; pass nullptr to stop.
     using Sink = void (*)(LogLevel, std::string_view);
     static void setSink(Sink sink);
+    // Told of every warning and error with who wrote it, beside the sink: for a watchdog that
+    // tells the engine's problems from the game's own diagnostics. Pass nullptr to stop. It runs
+    // under the log's lock and must not log.
+    using Watcher = void (*)(LogLevel, LogOrigin, std::string_view);
+    static void setWatcher(Watcher watcher);
 
     // Lines written on this thread while one is alive are kept in it instead of being logged, at
     // every level; the innermost one takes them. For work done ahead whose lines belong to later.

@@ -38,6 +38,11 @@ TEST(Cli, ReadsTheRunModes) {
     EXPECT_TRUE(a.options.autoplay);
     EXPECT_EQ(a.options.levels.value_or(0), 100u);
     EXPECT_FALSE(parseCli({"--headless"}).options.levels.has_value());
+    auto m = parseCli({"--headless", "--monkey", "--levels", "5", "--seed", "9"});
+    ASSERT_EQ(m.error, "");
+    EXPECT_TRUE(m.options.monkey);
+    EXPECT_FALSE(m.options.autoplay);
+    EXPECT_EQ(m.options.levels.value_or(0), 5u);
     // Scenarios and the frame statistics work in the window too.
     auto w = parseCli({"--script", "a.txt", "--stats"});
     ASSERT_EQ(w.error, "");
@@ -56,6 +61,10 @@ TEST(Cli, RejectsRunModesThatDoNotFit) {
         {"--headless", "--autoplay", "--levels", "0"},
         {"--headless", "--autoplay", "--levels", "x"},
         {"--headless", "--script", "a", "--autoplay", "--levels", "2"},
+        {"--monkey", "--levels", "2"},                // the monkey plays headless
+        {"--headless", "--monkey", "--autoplay"},
+        {"--headless", "--monkey", "--script", "a"},
+        {"--headless", "--monkey", "--levels", "0"},
     };
     for (const auto& args : bad) EXPECT_NE(parseCli(args).error, "") << args.back();
 }
