@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "platform/core/log.hpp"
 
@@ -26,12 +27,22 @@ bool isPngOrJpeg(std::string_view bytes) {
     return bytes.starts_with(kPng) || bytes.starts_with(kJpeg);
 }
 
-// The system's JPEG decoder copies each Huffman table's symbols into arrays of 256 without
-// checking that the sixteen counts before them add up to no more, and writes past the arrays
-// when they do. Every table in the file is checked first: between and after scans too, where a
-// progressive picture defines more. Bytes past the end read as zero, as the decoder reads them.
-bool jpegHuffmanTablesFit(std::string_view bytes) {
+// The system's JPEG decoder trusts a file's tables more than it should:
+// - it copies each Huffman table's symbols into arrays of 256 without checking that the sixteen
+//   counts before them add up to no more, and writes past the arrays when they do;
+// - it multiplies coefficients by quantization values in int, and 16-bit values (which only
+//   12-bit pictures may have; it decodes 8-bit ones only) overflow it;
+// - a scan that uses a table the file never defined reads whatever its memory held.
+// So every table is checked where it is defined (between and after scans too, where a progressive
+// picture defines more), and every scan must use defined ones only. Bytes past the end read as
+// zero, as the decoder reads them.
+bool jpegTablesSound(std::string_view bytes) {
     const auto at = [&](std::size_t i) -> std::size_t { return i < bytes.size() ? std::uint8_t(bytes[i]) : 0; };
+    unsigned quantization = 0, dcTables = 0, acTables = 0; // bit n: table n defined
+    struct Component {
+        std::size_t id, table;
+    };
+    std::vector<Component> frame;
     std::size_t i = 2;
     while (i + 1 < bytes.size()) {
         const std::size_t marker = at(i + 1);
@@ -46,13 +57,33 @@ bool jpegHuffmanTablesFit(std::string_view bytes) {
         }
         if (marker == 0xD9) return true;
         const std::size_t length = at(i + 2) << 8 | at(i + 3);
+        const std::size_t end = i + 2 + length;
         if (marker == 0xC4) {
-            const std::size_t end = i + 2 + length;
             for (std::size_t table = i + 4; table < end && table < bytes.size();) {
                 std::size_t symbols = 0;
                 for (std::size_t k = 1; k <= 16; ++k) symbols += at(table + k);
                 if (symbols > 256) return false;
+                (at(table) >> 4 ? acTables : dcTables) |= 1u << (at(table) & 3);
                 table += 17 + symbols;
+            }
+        } else if (marker == 0xDB) {
+            for (std::size_t table = i + 4; table < end && table < bytes.size(); table += 65) {
+                if (at(table) >> 4 != 0) return false;
+                quantization |= 1u << (at(table) & 3);
+            }
+        } else if (marker >= 0xC0 && marker <= 0xC2) {
+            frame.clear();
+            for (std::size_t c = 0, count = at(i + 9); c < count; ++c)
+                frame.push_back({at(i + 10 + 3 * c), at(i + 12 + 3 * c) & 3});
+        } else if (marker == 0xDA) {
+            for (const auto& component : frame)
+                if (!(quantization >> component.table & 1)) return false;
+            const std::size_t count = at(i + 4);
+            const std::size_t first = at(i + 5 + 2 * count), last = at(i + 6 + 2 * count);
+            for (std::size_t c = 0; c < count; ++c) {
+                const std::size_t tables = at(i + 6 + 2 * c);
+                if (first == 0 && !(dcTables >> (tables >> 4 & 3) & 1)) return false;
+                if (last > 0 && !(acTables >> (tables & 3) & 1)) return false;
             }
         }
         i += 2 + std::max<std::size_t>(length, 2);
@@ -67,8 +98,8 @@ std::optional<DecodedImage> decodeImage(std::string_view bytes, std::string_view
         Log::warning(cat("image from ", where, " is not a PNG or JPEG picture"));
         return std::nullopt;
     }
-    if (bytes[0] == '\xff' && !jpegHuffmanTablesFit(bytes)) {
-        Log::warning(cat("image from ", where, " is a JPEG picture with a corrupt Huffman table"));
+    if (bytes[0] == '\xff' && !jpegTablesSound(bytes)) {
+        Log::warning(cat("image from ", where, " is a JPEG picture with tables we do not decode"));
         return std::nullopt;
     }
     int w = 0, h = 0, channels = 0;

@@ -38,6 +38,14 @@ std::string pngHeaderClaiming(std::uint32_t w, std::uint32_t h) {
     return png;
 }
 
+// A JPEG with its quantization tables taken out: the decoder would read whatever its memory held.
+std::string jpegWithoutQuantizationTables() {
+    std::string jpeg = written(true, 8, 4);
+    for (auto at = jpeg.find("\xff\xdb"); at != std::string::npos; at = jpeg.find("\xff\xdb"))
+        jpeg.erase(at, 2 + (std::uint8_t(jpeg[at + 2]) << 8 | std::uint8_t(jpeg[at + 3])));
+    return jpeg;
+}
+
 } // namespace
 
 TEST(DecodeImage, OnlyProfilePictureFormatsOfASaneSizeAreDecoded) {
@@ -49,6 +57,7 @@ TEST(DecodeImage, OnlyProfilePictureFormatsOfASaneSizeAreDecoded) {
     const Case cases[] = {
         {"a PNG", written(false, 5, 3), 5},
         {"a JPEG", written(true, 8, 4), 8},
+        {"a JPEG without its quantization tables", jpegWithoutQuantizationTables(), 0},
         {"a PNG of 2048 x 2048", written(false, 2048, 2048), 2048},
         {"a PNG claiming 2049 x 2048", pngHeaderClaiming(2049, 2048), 0},
         {"a PNG claiming 65535 x 65535", pngHeaderClaiming(65535, 65535), 0},
