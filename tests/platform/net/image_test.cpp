@@ -58,6 +58,13 @@ TEST(DecodeImage, OnlyProfilePictureFormatsOfASaneSizeAreDecoded) {
         {"a PNG", written(false, 5, 3), 5},
         {"a JPEG", written(true, 8, 4), 8},
         {"a JPEG without its quantization tables", jpegWithoutQuantizationTables(), 0},
+        // The rest of a picture whose download broke off: shown half grey it would be cached.
+        {"a JPEG cut short", written(true, 64, 64).substr(0, written(true, 64, 64).size() / 2), 0},
+        {"a PNG with a damaged chunk", [] {
+             std::string png = written(false, 16, 16);
+             png[png.size() - 20] ^= 0x55;
+             return png;
+         }(), 0},
         {"a PNG of 2048 x 2048", written(false, 2048, 2048), 2048},
         {"a PNG claiming 2049 x 2048", pngHeaderClaiming(2049, 2048), 0},
         {"a PNG claiming 65535 x 65535", pngHeaderClaiming(65535, 65535), 0},
