@@ -66,6 +66,7 @@ constexpr double kAdNext = 0.004;
 constexpr double kAdHands = 0.005;
 constexpr double kAdAnswer = 0.05;
 constexpr double kType = 0.06;
+constexpr double kFillForm = 0.01; // a frame, to start filling the cash-out form when it is up
 constexpr double kCash = 0.0006;
 constexpr double kLogOut = 0.001;
 // The balance badge is on every start screen, and opening the cash-out card makes the whole
@@ -318,10 +319,8 @@ void Monkey::type() {
     if (roll < 0.15) {
         // A well-formed address in place of what is there, so the cash-out form can go on to its
         // confirmation and the withdrawal reach the server.
-        static const char* const kDomains[] = {"example.com", "mail.example.org", "例子.测试", "x.io"};
         input.text(TextEvent::edit(EditKey::SelectAll));
-        input.text(TextEvent::insert("player" + std::to_string(random_() % 100000) + "@" +
-                                     kDomains[random_() % std::size(kDomains)]));
+        input.text(TextEvent::insert(address()));
     } else if (roll < 0.6) {
         input.text(TextEvent::insert(monkeyText(random_)));
     } else if (roll < 0.75) {
@@ -336,6 +335,43 @@ void Monkey::type() {
     }
     if (chance(0.05)) input.keyDown(platform::Key::Enter);
     ++counts_.texts;
+}
+
+std::string Monkey::address() {
+    static const char* const kDomains[] = {"example.com", "mail.example.org", "例子.测试", "x.io"};
+    return "player" + std::to_string(random_() % 100000) + "@" + kDomains[random_() % std::size(kDomains)];
+}
+
+void Monkey::fillForm() {
+    // A player at the cash-out form types an address into each field and sends it, a step a
+    // frame. Left to chance the form is almost never filled right, and its confirmation, the
+    // withdrawal and the submitted screen would go untried.
+    static const char* const kSteps[] = {"SubmitUI.txtEmail", nullptr, "SubmitUI.txtPaypal", nullptr,
+                                         "SubmitUI.btnSubmit"};
+    if (formStep_ < 0) {
+        if (!chance(kFillForm)) return;
+        formStep_ = 0;
+    }
+    platform::Object* submit = findPressTarget("SubmitUI.btnSubmit");
+    if (!submit || !pressable(submit)) {
+        formStep_ = -1;
+        return;
+    }
+    if (const char* name = kSteps[formStep_]) {
+        platform::Object* t = findPressTarget(name);
+        if (!t || !pressable(t)) {
+            formStep_ = -1;
+            return;
+        }
+        engine_.system<platform::UiSystem>().tap(screenCentre(*t), kTapFinger);
+        ++counts_.buttonTaps;
+    } else {
+        auto& input = engine_.input();
+        input.text(platform::TextEvent::edit(platform::EditKey::SelectAll));
+        input.text(platform::TextEvent::insert(address()));
+        ++counts_.texts;
+    }
+    if (++formStep_ == int(std::size(kSteps))) formStep_ = -1;
 }
 
 void Monkey::ads() {
@@ -455,6 +491,7 @@ void Monkey::beforeFrame() {
     if (chance(kTapControl * damping)) tapControl();
     if (chance(kWheel * damping)) wheel();
     if (chance(kType)) type();
+    if (!impatient_) fillForm();
     if (!impatient_ && chance(kBack)) {
         engine_.input().keyDown(platform::Key::Escape);
         backDown_ = true;

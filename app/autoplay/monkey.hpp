@@ -93,6 +93,8 @@ private:
     void moveGesture();
     void wheel();
     void type();
+    std::string address();
+    void fillForm();
     void ads();
     void login();
     void cash();
@@ -105,6 +107,7 @@ private:
     bool impatient_ = false;
     std::optional<Gesture> gesture_;
     bool backDown_ = false;
+    int formStep_ = -1; // the next step of filling the cash-out form; -1 while not filling it
     double pausedUntil_ = -1;  // loop time the background pause ends; -1 while not paused
     double loginDue_ = -1;     // loop time the waiting login is answered
     bool loginAsked_ = false;  // a login was waiting at the last look
