@@ -38,10 +38,15 @@ TEST(MonkeyWatch, StopsOnWhatKeepsTheGameFromComingBackAndOnFaults) {
     using platform::ApplicationPause;
     auto freezeIn = [](GAMESTATE state) {
         return [state](platform::Engine& e) {
-            e.step(kFrame);
             // The game stops for good once the state is reached: as a lost resume would leave it.
-            if (M_SceneManager::ins && M_SceneManager::ins->GameState() == state)
-                e.applicationPause().hold(ApplicationPause::Test);
+            // Looked at before the frame too, so a first tap cannot carry the game past the state.
+            const auto freezeOnState = [&] {
+                if (M_SceneManager::ins && M_SceneManager::ins->GameState() == state)
+                    e.applicationPause().hold(ApplicationPause::Test);
+            };
+            freezeOnState();
+            e.step(kFrame);
+            freezeOnState();
         };
     };
     const Case cases[] = {
