@@ -27,6 +27,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/fuzz/fuzz_input.hpp"
+
 namespace {
 
 using Tarnvale::Sdk::Gift::DailyData;
@@ -35,20 +37,9 @@ using Tarnvale::Sdk::Gift::DataManager;
 using Tarnvale::Sdk::Gift::GPCCryptography;
 using Keys = DataManager::Keys;
 
-void check(bool holds, const char* what)
-{
-    if (holds) return;
-    __builtin_printf("reward_store: %s\n", what);
-    std::abort();
-}
+void check(bool holds, const char* what) { fuzz::check(holds, "reward_store", what); }
 
-std::string_view nextPart(std::string_view& rest)
-{
-    const auto nul = rest.find('\0');
-    const std::string_view part = rest.substr(0, nul);
-    rest = nul == std::string_view::npos ? std::string_view() : rest.substr(nul + 1);
-    return part;
-}
+using fuzz::nextPart;
 
 // Server dates arrive in JSON, so they are text; a date that is not becomes another key when written.
 bool isText(std::string_view s)

@@ -14,24 +14,15 @@
 #include <string>
 #include <string_view>
 
+#include "tests/fuzz/fuzz_input.hpp"
+
 namespace {
 
 using game::M_PlayerData;
 
-void check(bool holds, const char* what)
-{
-    if (holds) return;
-    __builtin_printf("save_record: %s\n", what);
-    std::abort();
-}
+void check(bool holds, const char* what) { fuzz::check(holds, "save_record", what); }
 
-std::string_view nextPart(std::string_view& rest)
-{
-    const auto nul = rest.find('\0');
-    const std::string_view part = rest.substr(0, nul);
-    rest = nul == std::string_view::npos ? std::string_view() : rest.substr(nul + 1);
-    return part;
-}
+using fuzz::nextPart;
 
 // Readable whole: parsed, no field of the wrong kind.
 std::unique_ptr<M_PlayerData> whole(std::string_view text)

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,14 +11,13 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "platform/core/engine.hpp"
 #include "platform/outside/analytics.hpp"
 #include "platform/ui/controls.hpp"
 #include "platform/ui/graphics.hpp"
 #include "platform/ui/ui_system.hpp"
+#include "tests/support/kill_while_writing.hpp"
 
 namespace {
 
@@ -175,31 +173,17 @@ TEST_F(SocialLoginTest, AKillWhileTheUserFileIsWrittenLeavesItWholeOrMissing) {
     const std::string user = fb().madeUpUserId();
     std::mt19937 random(20261225u);
     for (int round = 0; round < 150; ++round) {
-        // The child says when it is writing, so the kill lands among the writes however slowly
-        // it started.
-        int writing[2];
-        ASSERT_EQ(::pipe(writing), 0);
-        const pid_t child = ::fork();
-        ASSERT_NE(child, -1);
-        if (child == 0) {
-            ::close(writing[0]);
-            // Bounded, in case the parent is gone.
-            for (int i = 0; i < 2000000; ++i) {
-                std::error_code ec;
-                fs::remove(file, ec);
-                fb().dataDir(a.string());
-                if (i == 0 && ::write(writing[1], "w", 1) != 1) ::_exit(1);
-            }
-            ::_exit(0);
-        }
-        ::close(writing[1]);
-        char said = 0;
-        ASSERT_EQ(::read(writing[0], &said, 1), 1) << "round " << round << ": the child did not start writing";
-        ::close(writing[0]);
-        ::usleep(useconds_t(std::uniform_int_distribution<int>(0, 2000)(random)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(test_support::killWhileWriting(
+            [&](const std::function<void()>& started) {
+                for (int i = 0; i < 2000000; ++i) {
+                    std::error_code ec;
+                    fs::remove(file, ec);
+                    fb().dataDir(a.string());
+                    started();
+                }
+            },
+            2000, random))
+            << "round " << round;
         std::error_code ec;
         if (!fs::exists(file, ec)) continue;
         std::ifstream in(file);

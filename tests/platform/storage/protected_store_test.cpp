@@ -2,16 +2,14 @@
 #include "platform/storage/preference_store.hpp"
 
 #include "storage_test_support.hpp"
+#include "tests/support/kill_while_writing.hpp"
 
 #include <sqlite3.h>
 
 #include <climits>
-#include <csignal>
 #include <functional>
 #include <random>
 
-#include <sys/wait.h>
-#include <unistd.h>
 
 using platform::ProtectedStore;
 using namespace storage_test;
@@ -238,33 +236,20 @@ TEST_F(ProtectedStoreTest, WritesMadeTogetherSurviveAKillAllOrNone) {
     std::mt19937 random(20261225u);
     int reached = 0;
     for (int round = 0; round < 100; ++round) {
-        // The child says when it is writing, so the kill lands among the writes however slowly
-        // it started.
-        int writing[2];
-        ASSERT_EQ(::pipe(writing), 0);
-        const pid_t child = ::fork();
-        ASSERT_NE(child, -1);
-        if (child == 0) {
-            ::close(writing[0]);
-            auto store = ProtectedStore::open(file(), kSecret);
-            const int from = store.getInt("copy.a");
-            for (int i = 1; i < 10000000; ++i) {
-                store.together([&] {
-                    store.setInt("copy.a", from + i);
-                    store.setInt("copy.b", from + i);
-                });
-                if (i == 1 && ::write(writing[1], "w", 1) != 1) ::_exit(1);
-            }
-            ::_exit(0);
-        }
-        ::close(writing[1]);
-        char said = 0;
-        ASSERT_EQ(::read(writing[0], &said, 1), 1) << "round " << round << ": the child did not start writing";
-        ::close(writing[0]);
-        ::usleep(useconds_t(std::uniform_int_distribution<int>(0, 3000)(random)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(test_support::killWhileWriting(
+            [&](const std::function<void()>& started) {
+                auto store = ProtectedStore::open(file(), kSecret);
+                const int from = store.getInt("copy.a");
+                for (int i = 1; i < 10000000; ++i) {
+                    store.together([&] {
+                        store.setInt("copy.a", from + i);
+                        store.setInt("copy.b", from + i);
+                    });
+                    started();
+                }
+            },
+            3000, random))
+            << "round " << round;
         auto store = ProtectedStore::open(file(), kSecret);
         ASSERT_EQ(store.getInt("copy.a", -1), store.getInt("copy.b", -1)) << "round " << round;
         reached = store.getInt("copy.a");
