@@ -354,11 +354,12 @@ void UiSystem::pointerMove(int id, Vec2 position) {
 
 void UiSystem::release(PointerState& p, bool allowClick) {
     PointerEventData& e = p.data;
-    Object* over = e.pointerCurrentRaycast.object;
     execute<IPointerUpHandler>(e.pointerPress.get(), e, &IPointerUpHandler::onPointerUp);
     // Read again: the up handler may have handed the press on.
     Object* press = e.pointerPress.get();
-    Object* clickHandler = eventHandler<IPointerClickHandler>(over);
+    // Only a lift has just raycast where the finger is; a cancel's last raycast may be frames old
+    // and name an object freed since.
+    Object* clickHandler = allowClick ? eventHandler<IPointerClickHandler>(e.pointerCurrentRaycast.object) : nullptr;
     if (allowClick && press && press == clickHandler && e.eligibleForClick)
         execute<IPointerClickHandler>(press, e, &IPointerClickHandler::onPointerClick);
     e.eligibleForClick = false;
@@ -369,8 +370,11 @@ void UiSystem::release(PointerState& p, bool allowClick) {
     e.dragging = false;
     e.pointerDrag = nullptr;
     p.down = false;
-    // The finger leaves the screen: whatever it was over gets its exit.
+    // The finger leaves the screen: whatever it was over gets its exit. Nothing of the gesture's
+    // raycasts is kept past it, as the objects they name may not last.
     handleEnterExit(e, nullptr);
+    e.pointerCurrentRaycast = {};
+    e.pointerPressRaycast = {};
 }
 
 void UiSystem::pointerUp(int id, Vec2 position) {

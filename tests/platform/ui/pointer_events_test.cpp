@@ -429,6 +429,24 @@ TEST_F(UiFixture, ADestroyedReceiverIsSkippedAndCancelEndsTheGestureWithoutAClic
                           "exit:Pad2"}));
 }
 
+// A finger held on something that goes away (an ad's overlay closing under it) and is freed while
+// the finger stays down: cancelling the gesture then, or lifting the finger where it was, must not
+// touch the freed object. The sanitizer build reports the read if it does.
+TEST_F(UiFixture, AGestureOutlivesTheObjectItPressedOnceItIsFreed) {
+    for (const bool cancel : {true, false}) {
+        Journal j;
+        Object* pad = box("Pad", Vec2(0.f), 1000.f);
+        pad->addComponent<Recorder>(j);
+        ui.pointerDown(0, px(0.f, 0.f));
+        engine->destroy(pad);
+        for (int frame = 0; frame < 120; ++frame) engine->step(0.016f);
+        if (cancel) ui.pointerCancel(0);
+        else ui.pointerUp(0, px(0.f, 0.f));
+        EXPECT_EQ(j, (Journal{"enter:Pad", "down:Pad"})) << (cancel ? "cancelled" : "lifted");
+        EXPECT_FALSE(ui.isPointerDown(0));
+    }
+}
+
 // --- event triggers -------------------------------------------------------------------------------
 
 TEST_F(UiFixture, EventTriggerRunsTheEntriesOfEachKindInOrder) {
