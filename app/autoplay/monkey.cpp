@@ -72,8 +72,6 @@ constexpr double kLogOut = 0.001;
 // The balance badge is on every start screen, and opening the cash-out card makes the whole
 // dialog: pressed as often as the other named presses, it would be most of what the monkey does.
 constexpr double kBadgeWeight = 0.2;
-// Impatient, the monkey taps this much less.
-constexpr double kImpatientDamping = 0.25;
 
 // Short ads: the soak is about what comes around them, and every second of a video is 60 frames.
 constexpr double kVideoSeconds = 2.0;
@@ -478,7 +476,9 @@ void Monkey::beforeFrame() {
     ads();
     login();
     if (impatient_) bot_.beforeFrame();
-    const double damping = impatient_ ? kImpatientDamping : 1.0;
+    // Impatient, the monkey keeps its hands off the screens and leaves the way back to the bot: a
+    // monkey still tapping could send the form again as fast as the bot leaves it.
+    const double damping = impatient_ ? 0.0 : 1.0;
     if (gesture_) {
         moveGesture();
     } else {
@@ -490,7 +490,7 @@ void Monkey::beforeFrame() {
     if (chance(kTapAnywhere * damping)) tapAnywhere();
     if (chance(kTapControl * damping)) tapControl();
     if (chance(kWheel * damping)) wheel();
-    if (chance(kType)) type();
+    if (!impatient_ && chance(kType)) type();
     if (!impatient_) fillForm();
     if (!impatient_ && chance(kBack)) {
         engine_.input().keyDown(platform::Key::Escape);

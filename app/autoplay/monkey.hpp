@@ -12,7 +12,8 @@
 //
 // A random player can wander the menus for a long time. Once the game has gone a while without a
 // run coming back to the start screen the monkey grows impatient: the bot takes a turn each
-// frame beside it and presses the way forward, and the monkey stops pausing and pressing back. A
+// frame beside it and presses the way forward, and the monkey keeps its hands off (it steers a
+// run, but taps, drags, types, pauses and presses back no more). A
 // run that still does not come back is then a game that cannot, not a monkey that would not.
 #include <cstdint>
 #include <functional>
