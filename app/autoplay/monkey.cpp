@@ -476,28 +476,28 @@ void Monkey::beforeFrame() {
     ads();
     login();
     if (impatient_) bot_.beforeFrame();
-    // Impatient, the monkey keeps its hands off the screens and leaves the way back to the bot: a
-    // monkey still tapping could send the form again as fast as the bot leaves it.
-    const double damping = impatient_ ? 0.0 : 1.0;
     if (gesture_) {
         moveGesture();
     } else {
         M_SceneManager* m = M_SceneManager::ins;
         const bool running = m && (m->GameState() == GAMESTATE::PLAY || m->GameState() == GAMESTATE::REVIVECOMPLETE);
         if (running && chance(kSteer)) startDrag(true);
-        else if (chance(kDrag * damping)) startDrag(false);
+        else if (!impatient_ && chance(kDrag)) startDrag(false);
     }
-    if (chance(kTapAnywhere * damping)) tapAnywhere();
-    if (chance(kTapControl * damping)) tapControl();
-    if (chance(kWheel * damping)) wheel();
-    if (!impatient_ && chance(kType)) type();
-    if (!impatient_) fillForm();
-    if (!impatient_ && chance(kBack)) {
+    // Impatient, the monkey keeps its hands off the screens and leaves the way back to the bot: a
+    // monkey still tapping could send the form again as fast as the bot leaves it.
+    if (impatient_) return;
+    if (chance(kTapAnywhere)) tapAnywhere();
+    if (chance(kTapControl)) tapControl();
+    if (chance(kWheel)) wheel();
+    if (chance(kType)) type();
+    fillForm();
+    if (chance(kBack)) {
         engine_.input().keyDown(platform::Key::Escape);
         backDown_ = true;
         ++counts_.backs;
     }
-    if (!impatient_ && chance(kCash)) cash();
+    if (chance(kCash)) cash();
 }
 
 void Monkey::afterFrame() {

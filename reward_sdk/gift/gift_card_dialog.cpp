@@ -50,6 +50,9 @@ GiftCardDialog* GiftCardDialog::Open() {
         platform::Log::error("gift card dialog: no engine to open it in");
         return nullptr;
     }
+    // One dialog at a time: a second one over it would leave the first on screen, its blocker
+    // over the game, with nothing left that knows it is there (the badge tapped over a card).
+    if (ins) ins->Close();
     const char* path = TemplatePath();
     platform::Object* root = engine->resources().instantiate(path);
     if (!root) {
@@ -98,7 +101,6 @@ void GiftCardDialog::ShowCardDialog(GetBonusCallback callback, int viceModelId) 
     if (!sdk) return;
     const CardOffer offer = sdk->CardOccasion(viceModelId);
     if (!offer.show) return;
-    if (ins) ins->Close();
     GiftCardDialog* dialog = Open();
     if (!dialog) return;
     const CardType kind = offer.reachLimited ? CardType::Reach_Limited : CardType::Get_Money;

@@ -239,20 +239,40 @@ TEST_F(GiftScene, TheFirstTenMainCardsOfADayAreReportedWithThePlayDuration) {
     EXPECT_EQ(events, (std::vector<std::string>{"9=42", "10=42"}));
 }
 
-TEST_F(GiftScene, ACardOccasionReplacesTheOpenDialog) {
-    boot();
-    GiftCardDialog::ShowCardDetailDialog();
-    frames(1);
-    GiftCardDialog* first = dialog();
-    ASSERT_NE(first, nullptr);
-    platform::Weak<GiftCardDialog> firstRef(first);
-    GiftCardDialog::ShowCardDialog({}, 0);
-    frames(1);
-    ASSERT_NE(dialog(), nullptr);
-    EXPECT_NE(dialog(), first);
-    EXPECT_EQ(card().Type(), Type::Get_Money);
-    step(0.5f);
-    EXPECT_FALSE(firstRef) << "the replaced dialog is gone once its closing played";
+TEST_F(GiftScene, EveryOpeningReplacesTheOpenDialog) {
+    // A card occasion over the badge's dialog, and the badge tapped over a card: either way one
+    // dialog is left, and closing it leaves nothing over the game.
+    struct Case {
+        const char* what;
+        void (*first)();
+        void (*second)();
+        Type shows;
+    };
+    const auto card0 = [] { GiftCardDialog::ShowCardDialog({}, 0); };
+    const auto badge = [] { GiftCardDialog::ShowCardDetailDialog(); };
+    for (const Case& c : {Case{"card over the badge's dialog", badge, card0, Type::Get_Money},
+                          Case{"badge over a card", card0, badge, Type::CashOut_Money},
+                          Case{"badge over the badge's dialog", badge, badge, Type::CashOut_Money}}) {
+        SCOPED_TRACE(c.what);
+        boot();
+        c.first();
+        frames(1);
+        GiftCardDialog* first = dialog();
+        ASSERT_NE(first, nullptr);
+        platform::Weak<GiftCardDialog> firstRef(first);
+        c.second();
+        frames(1);
+        ASSERT_NE(dialog(), nullptr);
+        EXPECT_NE(dialog(), first);
+        EXPECT_EQ(card().Type(), c.shows);
+        platform::Weak<GiftCardDialog> secondRef(dialog());
+        step(0.5f);
+        EXPECT_FALSE(firstRef) << "the replaced dialog is gone once its closing played";
+        dialog()->Close();
+        step(0.5f);
+        EXPECT_FALSE(secondRef);
+        EXPECT_EQ(dialog(), nullptr);
+    }
 }
 
 TEST_F(GiftScene, NoCardOpensWithoutAnOpenConfiguration) {
