@@ -1,7 +1,7 @@
 """Talks to a reward server the way the game's reward SDK does: the same headers, bodies in the
 package cipher (Base64 of vector || AES-CFB128 of the zero-padded text, keyed with the MD5 text of
 the package id and the release key), one keep-alive connection per client. Also starts a release
-reward-server on a free loopback port with a data folder of its own.
+reward-server on a free loopback port with a data folder of its own (through loopback.py).
 
 Used by bench/server/soak and by tests/fuzz/make_net_seeds.
 """
@@ -11,13 +11,12 @@ import http.client
 import json
 import os
 import pathlib
-import re
 import shutil
-import subprocess
 import tempfile
-import time
 
 from cryptography.hazmat.primitives.ciphers import Cipher, algorithms
+
+import loopback
 
 try:  # where newer releases keep CFB
     from cryptography.hazmat.decrepit.ciphers.modes import CFB
@@ -131,23 +130,15 @@ class Server:
     def __init__(self, binary=SERVER, extra=()):
         self.folder = pathlib.Path(tempfile.mkdtemp(prefix='orchard-soak-'))
         self.log = open(self.folder / 'server.log', 'w+')
-        command = [str(binary), '--listen', '127.0.0.1:0', '--data-dir', str(self.folder / 'data'), '--plain',
-                   '--settings', str(settings_file(self.folder)), *extra]
         env = {k: v for k, v in os.environ.items() if not k.startswith('ORCHARD_')}
-        self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=self.log, text=True, env=env)
-        self.port = None
-        until = time.monotonic() + 20
-        while time.monotonic() < until:
-            line = self.process.stdout.readline()
-            if not line:
-                break
-            m = re.search(r'listening on http://127\.0\.0\.1:(\d+)', line)
-            if m:
-                self.port = int(m.group(1))
-                break
-        if self.port is None:
-            self.stop()
-            raise RuntimeError('reward-server did not start; its log: ' + str(self.folder / 'server.log'))
+        try:
+            self.process, url = loopback.start_reward_server(binary, self.folder / 'data', self.log,
+                                                             settings=settings_file(self.folder), env=env,
+                                                             extra=extra, wait=20)
+        except RuntimeError:
+            self.log.close()
+            raise
+        self.port = int(url.rsplit(':', 1)[1])
 
     @property
     def pid(self):
@@ -166,13 +157,7 @@ class Server:
         return None
 
     def stop(self, keep_folder=False):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        loopback.stop(self.process)
         self.log.close()
         if not keep_folder:
             shutil.rmtree(self.folder, ignore_errors=True)
