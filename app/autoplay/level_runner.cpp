@@ -6,17 +6,16 @@
 #include <nlohmann/json.hpp>
 
 #include "app/autoplay/autoplay_bot.hpp"
+#include "app/autoplay/frame_loop.hpp"
 #include "game/data/m_player_data.hpp"
 #include "game/manager/m_scene_manager.hpp"
 #include "platform/core/engine.hpp"
-#include "platform/outside/ad_network.hpp"
 #include "reward_sdk/gift/data_manager.hpp"
 #include "services/puzzle_ad_controller.hpp"
 
 namespace autoplay {
 
 namespace {
-constexpr float kFrame = 1.f / 60.f;
 // Leaving the last end screen may take its buttons' entrance and a pop-up or two.
 constexpr int kLeaveFrames = 60 * 30;
 } // namespace
@@ -49,21 +48,10 @@ void addStored(nlohmann::ordered_json& line) {
     line["balance"] = DataManager::IsBound() ? nlohmann::ordered_json(DataManager::GoldCoin()) : nlohmann::ordered_json();
 }
 
-bool adUp(platform::Engine& engine) {
-    auto* network = engine.findSystem<platform::AdNetwork>();
-    return network && network->showing().has_value();
-}
-
 } // namespace
 
 LevelRunResult playLevels(platform::Engine& engine, AutoplayBot& bot, std::uint64_t levels, std::ostream& out,
                           double levelTimeLimit, const std::function<void()>& frame) {
-    auto step = [&] {
-        if (frame)
-            frame();
-        else
-            engine.step(kFrame);
-    };
     LevelRunResult r;
     bot.enabled(true);
     bot.handleScreens = true;
@@ -94,7 +82,7 @@ LevelRunResult playLevels(platform::Engine& engine, AutoplayBot& bot, std::uint6
     };
     while (r.played < levels && !engine.quitRequested()) {
         bot.beforeFrame();
-        step();
+        stepFrame(engine, frame);
         m = M_SceneManager::ins;
         if (!m) break;
         const GAMESTATE now = m->GameState();
@@ -149,7 +137,7 @@ LevelRunResult playLevels(platform::Engine& engine, AutoplayBot& bot, std::uint6
                     (M_SceneManager::ins->GameState() != GAMESTATE::IDLE || adUp(engine));
          ++i) {
         bot.beforeFrame();
-        step();
+        stepFrame(engine, frame);
     }
     if (pending) emit(*pending);
     r.cards = bot.cardsCollected() - cardsAtStart;

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/autoplay/frame_loop.hpp"
 #include "app/autoplay/ui_targets.hpp"
 #include "game/data/m_player_data.hpp"
 #include "game/manager/m_scene_manager.hpp"
@@ -49,7 +50,6 @@ namespace autoplay {
 
 namespace {
 
-constexpr float kFrame = 1.f / 60.f;
 // Finger ids of their own, apart from the bot's (11) and a script's.
 constexpr int kTapFinger = 21;
 constexpr int kDragFinger = 22;
@@ -128,11 +128,6 @@ struct WatchLog {
         return faultLog().lines.front();
     }
 };
-
-bool adUp(platform::Engine& engine) {
-    auto* network = engine.findSystem<platform::AdNetwork>();
-    return network && network->showing().has_value();
-}
 
 void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -579,12 +574,6 @@ std::vector<std::string> Monkey::openScreens() const {
 MonkeyRun runMonkey(platform::Engine& engine, Monkey& monkey, std::uint64_t levels, std::uint64_t seed,
                     const MonkeyLimits& limits, const std::function<void()>& frame,
                     const std::function<void(const MonkeyRun&)>& levelDone) {
-    auto step = [&] {
-        if (frame)
-            frame();
-        else
-            engine.step(kFrame);
-    };
     WatchLog watch;
     MonkeyRun run;
     run.seed = seed;
@@ -607,7 +596,7 @@ MonkeyRun runMonkey(platform::Engine& engine, Monkey& monkey, std::uint64_t leve
     };
     while (run.levels < levels && !engine.quitRequested()) {
         monkey.beforeFrame();
-        step();
+        stepFrame(engine, frame);
         monkey.afterFrame();
         ++run.frames;
         const double now = engine.realTime();
